@@ -1,0 +1,9 @@
+#include "console/status_line.h"
+
+#include "door/door.h"
+
+namespace console {
+
+void StatusLine(door::Door&) {}
+
+}  // namespace console

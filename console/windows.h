@@ -1,0 +1,54 @@
+// Two text windows over the 80x25 cell buffer, each with its own cursor, attribute and ANSI parser.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/video_buffer.h"
+
+namespace console {
+
+constexpr int kBadWindow = -1;
+constexpr int kBadPage = -10;
+constexpr int kUndefinedWindow = -11;
+
+// Parser state kept between prints, so a sequence may be split anywhere.
+struct AnsiState {
+  int state = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+  std::array<int, 10> params{};
+  int index = 0;
+  int savedRow = 0, savedCol = 0;
+};
+
+struct Window {
+  bool defined = false;
+  int page = 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  int row = 0, col = 0;  // cursor, screen coordinates
+  uint8_t attribute = 7;
+  bool wordWrap = false;
+  int tabWidth = 8;
+  bool ansi = false;
+  uint16_t segment = 0xB800;
+  AnsiState parser;
+};
+
+struct Windows {
+  explicit Windows(platform::VideoBuffer& v) : video(v) {}
+  platform::VideoBuffer& video;
+  std::array<Window, 3> win{};  // index 1 and 2
+  std::function<void()> bell;   // the local bell; may be empty
+};
+
+int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right);
+int WinAnsiOn(Windows& w, int window);
+int WinSetVideoSegment(Windows& w, int window, uint16_t segment);
+int WinPrint(Windows& w, int window, std::string_view text);
+int WinGetCursor(const Windows& w, int window, int& row, int& col);
+int WinLocate(Windows& w, int window, int row, int col);
+int WinClear(Windows& w, int window);
+int WinSetAttribute(Windows& w, int window, uint8_t attribute);
+
+}  // namespace console

@@ -1,0 +1,38 @@
+// The door context: the shared state plus the machine services and each subsystem's own state.
+#pragma once
+
+#include <string>
+
+#include "console/windows.h"
+#include "door/door_state.h"
+#include "input/time_accounting.h"
+#include "platform/platform.h"
+#include "platform/video_buffer.h"
+#include "serial/serial_driver.h"
+
+namespace door {
+
+struct Door {
+  explicit Door(platform::Platform& p) : pf(p), win(video), com(p.serial) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  platform::Platform& pf;
+  DoorState st;
+  platform::VideoBuffer video;
+  console::Windows win;
+  serial::Driver com;
+  input::TimeAccount time;
+
+  // Options cut from the command line by start-up, handed to the port opening.
+  std::string IrqOption;
+  std::string AddrOption;
+
+  // Closing: how many closings are running, and whether the drop file was written.
+  int closingDepth = 0;
+  bool dropFileWritten = false;
+  // Set when the call started remote; a lost carrier later does not make it a local call.
+  bool startedRemote = false;
+};
+
+}  // namespace door

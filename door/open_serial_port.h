@@ -1,0 +1,12 @@
+// Opening the caller's port from the IRQ= and ADDR=&H options; ends the program on failure.
+#pragma once
+
+#include <string>
+
+namespace door {
+
+struct Door;
+
+void OpenSerialPort(Door& d, const std::string& irqOption, const std::string& addrOption);
+
+}  // namespace door

@@ -1,0 +1,10 @@
+#include "input/line_input.h"
+
+#include "door/door.h"
+
+namespace input {
+
+void GetInput(door::Door& d, std::string_view, int, int) { d.st.InputText.clear(); }
+void EraseLastChar(door::Door&, std::string& text) { if (!text.empty()) text.pop_back(); }
+
+}  // namespace input

@@ -1,0 +1,16 @@
+// The one way the door reads typed answers, from the caller's line and the local keyboard.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace door { struct Door; }
+
+namespace input {
+
+// maxLength: N at most N characters, 0 any number, -1 a single key. Answer in InputText.
+void GetInput(door::Door& d, std::string_view prompt, int maxLength, int promptColour);
+// Removes the last character and backspaces it away on both sides; nothing when empty.
+void EraseLastChar(door::Door& d, std::string& text);
+
+}  // namespace input

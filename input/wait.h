@@ -1,0 +1,17 @@
+// One blocking step of every wait loop: show the screen, move serial bytes, sleep in poll().
+#pragma once
+
+#include <cstdint>
+
+namespace door { struct Door; }
+
+namespace input {
+
+// Presents the local screen, services the serial driver and blocks until a key, a serial
+// byte, a signal or at most maxMs (capped at the next whole second) passes.
+// A pending SIGHUP ends the door as a lost carrier; SIGTERM/SIGINT close it.
+void WaitStep(door::Door& d, int maxMs);
+// Milliseconds to the next whole second of the monotonic clock (1..1000).
+int MsToNextSecond(door::Door& d);
+
+}  // namespace input

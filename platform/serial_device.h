@@ -1,0 +1,58 @@
+// A caller's line: a terminal device (real UART or pty) behind a descriptor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sys/types.h>
+
+namespace platform {
+
+struct LineFormat {
+  int32_t speed = 2400;
+  int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  int dataBits = 8;
+  int stopBits = 1;
+};
+
+// Modem status bits as a UART reports them.
+constexpr uint8_t kModemCarrier = 0x80;
+constexpr uint8_t kModemRing = 0x40;
+constexpr uint8_t kModemDsr = 0x20;
+constexpr uint8_t kModemCts = 0x10;
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+  virtual int Fd() const = 0;
+  // Raw mode with the given format; DTR/RTS raised. False when the device refuses.
+  virtual bool Configure(const LineFormat& format) = 0;
+  // Non-blocking. Returns bytes read (0 = nothing waiting) or -1 when the far end is gone.
+  virtual ssize_t Read(uint8_t* buf, size_t n) = 0;
+  // Non-blocking. Returns bytes written (maybe fewer) or -1 when the far end is gone.
+  virtual ssize_t Write(const uint8_t* buf, size_t n) = 0;
+  // Modem status byte; carrier bit set while the stream is up on lines without modem signals.
+  virtual uint8_t ModemStatus() = 0;
+  // Wait until the kernel has sent what was written (tcdrain on a real line), bounded.
+  virtual void Drain(int timeoutMs) = 0;
+  // Stop/restart using the line (around the sysop's shell); input arriving meanwhile is discarded.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // Put back the settings found at open (without hanging up) and close.
+  virtual void Restore() = 0;
+};
+
+class SerialDeviceFactory {
+ public:
+  virtual ~SerialDeviceFactory() = default;
+  // Port N is the device named by SPLASH_COM<N>, else /dev/ttyS<N-1>.
+  // nullptr when it cannot be opened or is not a terminal.
+  virtual std::unique_ptr<SerialDevice> Open(int port) = 0;
+};
+
+class TermiosDeviceFactory : public SerialDeviceFactory {
+ public:
+  std::unique_ptr<SerialDevice> Open(int port) override;
+};
+
+}  // namespace platform

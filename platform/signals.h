@@ -1,0 +1,13 @@
+// SIGHUP, SIGTERM and SIGINT become flags the wait loop turns into an ending; SIGPIPE is ignored.
+#pragma once
+
+namespace platform {
+
+void InstallSignalHandlers();
+// The descriptor that becomes readable when a signal arrived (self-pipe), -1 before install.
+int SignalFd();
+bool HangupPending();     // SIGHUP: treat as lost carrier
+bool TerminatePending();  // SIGTERM or SIGINT: close the door
+void ClearSignalsForTest();
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The sysop's own terminal: shows the video buffer and gives the local keys.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/video_buffer.h"
+
+namespace platform {
+
+// Two-character local key codes: NUL followed by the scan code.
+namespace keys {
+inline const std::string F3{'\0', char(61)};
+inline const std::string F4{'\0', char(62)};
+inline const std::string F5{'\0', char(63)};
+inline const std::string F7{'\0', char(65)};
+inline const std::string F8{'\0', char(66)};
+inline const std::string F10{'\0', char(68)};
+inline const std::string AltN{'\0', char(49)};
+inline const std::string AltX{'\0', char(45)};
+}  // namespace keys
+
+class SysopTerminal {
+ public:
+  virtual ~SysopTerminal() = default;
+  // Mirror the buffer on the terminal (a diff against what it shows).
+  virtual void Present(const VideoBuffer& screen) = 0;
+  // Next local key, "" when none waits; never blocks.
+  virtual std::string LocalKey() = 0;
+  // Descriptor to poll for keys, -1 when there is none.
+  virtual int KeyFd() const = 0;
+  virtual void Bell() = 0;
+  // The sysop's shell on this terminal: leave the screen, run $SHELL (else the login shell,
+  // else /bin/sh) in the foreground, come back with a full repaint. Returns its status, -1 if none ran.
+  virtual int RunShell() = 0;
+  // False when headless: no terminal, nothing shown, no keys.
+  virtual bool Attached() const = 0;
+};
+
+// ncursesw on the controlling terminal; headless when there is none, TERM is unusable,
+// or the controlling terminal is the caller's line (callerFd, -1 if none).
+std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd);
+std::unique_ptr<SysopTerminal> HeadlessTerminal();
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The serial driver: port table, two slots, 8192-byte rings each way, over platform devices.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial_device.h"
+#include "platform/waiter.h"
+
+namespace serial {
+
+constexpr int kRingSize = 8192;
+constexpr int kMaxRead = 1024;
+constexpr int kPortCount = 16;
+
+// Error codes.
+constexpr int kOk = 0;
+constexpr int kBadPort = -1;
+constexpr int kBadSpeed = -2;
+constexpr int kBadParity = -3;
+constexpr int kBadStopBits = -4;
+constexpr int kBadDataBits = -5;
+constexpr int kNotOpen = -7;
+constexpr int kNoRoom = -8;
+constexpr int kNoUart = -9;
+constexpr int kBadIrq = -14;
+constexpr int kNoSlot = -26;
+
+struct Ring {
+  std::array<uint8_t, kRingSize> data{};
+  int readPos = 0, writePos = 0, count = 0;
+};
+
+struct Slot {
+  int port = 0;  // 0 = free
+  int base = 0, irq = 0;
+  std::unique_ptr<platform::SerialDevice> device;
+  platform::LineFormat format;
+  Ring rx, tx;
+  int transmitted = 0;
+  uint8_t modemStatus = 0;
+  bool initialised = false;
+  bool suspended = false;
+  bool hungUp = false;
+};
+
+struct Driver {
+  explicit Driver(platform::SerialDeviceFactory& f) : factory(f) {}
+  ~Driver();  // exit clean-up: every open line restored
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  platform::SerialDeviceFactory& factory;
+  std::array<int, kPortCount + 1> address{};  // index 1..16
+  std::array<int, kPortCount + 1> irq{};
+  bool initialised = false;
+  std::array<Slot, 2> slots;
+};
+
+int ComSetResources(Driver& d, int port, int address, int irq);
+int ComUsePs2Ports(Driver& d);
+int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int dataBits);
+int ComClose(Driver& d, int port);
+int ComSend(Driver& d, int port, std::string_view text);
+int ComRead(Driver& d, int port, int maxCount, std::string& out);
+int ComReceivedCount(Driver& d, int port, int& count);
+int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting);
+// status: the eight modem status bits, bit 7 = carrier detect.
+int ComModemStatus(Driver& d, int port, uint8_t& status);
+int ComSuspend(Driver& d, int port);
+int ComResume(Driver& d, int port);
+
+// Moves bytes between the rings and the devices without blocking (what the interrupt service did).
+void ComService(Driver& d);
+// Descriptors a wait should block on: readable input, writable when transmit bytes wait.
+void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
+// Exit clean-up: restore and close every open line.
+void ComShutdown(Driver& d);
+
+}  // namespace serial

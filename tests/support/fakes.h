@@ -1,0 +1,137 @@
+// Fakes of the machine services, and a door built on them, for unit tests.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/platform.h"
+
+namespace testing_support {
+
+class FakeClock : public platform::Clock {
+ public:
+  platform::WallTime Now() const override;
+  int64_t MonotonicMs() const override { return mono_; }
+  // Sets the wall clock (date and time of day); the monotonic clock is not moved.
+  void SetWall(int hour, int minute, int second, int year = 2026, int month = 12, int day = 23);
+  // Moves both clocks forward.
+  void Advance(int64_t ms) { mono_ += ms; }
+
+ private:
+  int64_t mono_ = 1000000;
+  int64_t wallBaseMs_ = 12LL * 3600 * 1000;  // wall time (ms since the base date's midnight) at monoBase_
+  int64_t monoBase_ = 1000000;
+  int year_ = 2026, month_ = 12, day_ = 23;
+};
+
+struct TimedBytes {
+  int64_t atMs;
+  std::string bytes;
+};
+
+// Keys arrive when the fake clock reaches their time.
+class FakeTerminal : public platform::SysopTerminal {
+ public:
+  explicit FakeTerminal(FakeClock& c) : clock_(c) {}
+  void Present(const platform::VideoBuffer& s) override { presented = s; ++presentCount; }
+  std::string LocalKey() override;
+  int KeyFd() const override { return -1; }
+  void Bell() override { ++bells; }
+  int RunShell() override;
+  bool Attached() const override { return true; }
+
+  // A key (one character, or NUL + scan code) at a monotonic time; 0 = now.
+  void Key(const std::string& key, int64_t atMs = 0) { keys.push_back({atMs, key}); }
+  void Keys(const std::string& oneCharKeys, int64_t atMs = 0);
+  int64_t NextEventMs() const;
+
+  std::deque<TimedBytes> keys;
+  platform::VideoBuffer presented;
+  int presentCount = 0;
+  int bells = 0;
+  int shellRuns = 0;
+  std::function<void()> onShell;  // runs "inside" the shell
+
+ private:
+  FakeClock& clock_;
+};
+
+// State of one fake line, shared between the test and the device the driver opened.
+struct FakeLine {
+  std::string sent;                 // bytes the door wrote to the caller
+  std::deque<TimedBytes> incoming;  // bytes the caller will type
+  bool carrier = true;
+  bool hungUp = false;              // far end closed: reads and writes fail
+  bool refuseConfigure = false;
+  size_t writeLimit = 0;            // 0 = accept everything; else at most this many per Write
+  bool stalled = false;             // Write accepts nothing
+  platform::LineFormat format;
+  bool configured = false, suspended = false, restored = false;
+  int opens = 0;
+  std::string sentWhileSuspended;
+};
+
+class FakeSerialFactory : public platform::SerialDeviceFactory {
+ public:
+  explicit FakeSerialFactory(FakeClock& c) : clock_(c) {}
+  std::unique_ptr<platform::SerialDevice> Open(int port) override;
+  // Ports that exist; others fail to open.
+  std::shared_ptr<FakeLine> AddLine(int port);
+  std::shared_ptr<FakeLine> Line(int port) { return lines_[port]; }
+  int64_t NextEventMs() const;
+
+ private:
+  FakeClock& clock_;
+  std::map<int, std::shared_ptr<FakeLine>> lines_;
+};
+
+// Waiting moves the fake clock: to the next scripted key or byte, or by the timeout.
+class FakeWaiter : public platform::Waiter {
+ public:
+  FakeWaiter(FakeClock& c, FakeTerminal& t, FakeSerialFactory& s) : clock_(c), term_(t), serial_(s) {}
+  void Wait(const std::vector<platform::WaitFd>& fds, int timeoutMs) override;
+  int waits = 0;
+  int64_t maxWaits = 2000000;  // a test that waits this often is stuck
+
+ private:
+  FakeClock& clock_;
+  FakeTerminal& term_;
+  FakeSerialFactory& serial_;
+};
+
+// Repeats a scripted sequence of values in [0, 1).
+class FakeRandom : public platform::Random {
+ public:
+  double Uniform() override;
+  std::vector<double> values{0.5};
+  size_t next = 0;
+};
+
+// A door on fakes, with the two windows defined as start-up defines them.
+struct TestDoor {
+  TestDoor();
+  FakeClock clock;
+  FakeTerminal terminal{clock};
+  FakeSerialFactory serial{clock};
+  FakeWaiter waiter{clock, terminal, serial};
+  FakeRandom random;
+  platform::Platform pf{clock, terminal, serial, waiter, random};
+  door::Door door{pf};
+
+  // Local mode with the defaults start-up stores (ValidChars, colours, hints, texts).
+  void SetDefaults();
+  // Opens port 1 at the speed through the driver (BaudRate, ComPort set).
+  std::shared_ptr<FakeLine> ConnectCaller(int32_t speed = 2400, int port = 1);
+  std::string ScreenRow(int row) const { return door.video.RowText(row); }
+};
+
+// Runs f and returns the exit status of the ProgramEnd it throws, or -1 when it returned.
+int ExitStatusOf(const std::function<void()>& f);
+
+}  // namespace testing_support
