@@ -31,6 +31,9 @@ struct Door {
   // Closing: how many closings are running, and whether the drop file was written.
   int closingDepth = 0;
   bool dropFileWritten = false;
+  // A signal (hang-up, terminate) asked the door to end: nobody is left to watch the
+  // farewell, so waits return at once and the drop file goes back within the board's grace time.
+  bool ending = false;
   // Set when the call started remote; a lost carrier later does not make it a local call.
   bool startedRemote = false;
 };
