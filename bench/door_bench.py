@@ -1,0 +1,133 @@
+"""Measures the running door as a caller meets it and prints one table.
+
+idle CPU and wake-ups at a prompt, echo latency of one key, display-file throughput against cat
+into the same kind of pty, start-up to the first byte, peak memory. Measures; asserts nothing.
+"""
+
+import os
+import pty
+import select
+import statistics
+import subprocess
+import sys
+import time
+import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from harness import Board, Caller, Door, door_sys  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def status_field(pid, name):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def ansi_art(size):
+    line = "".join("\x1b[1;3%dm%s" % (i % 8, "\xdb\xb2\xb1\xb0"[i % 4] * 9) for i in range(7)) + "\x1b[0m"
+    out = bytearray()
+    while len(out) < size:
+        out += line.encode("latin-1") + b"\r\n"
+    return bytes(out[:size])
+
+
+def cat_time(path):
+    """Seconds cat needs to push the file through a pty to a reader."""
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    size = os.path.getsize(path)
+    start = time.monotonic()
+    proc = subprocess.Popen(["cat", path], stdout=slave)
+    got = 0
+    while got < size:
+        r, _, _ = select.select([master], [], [], 5)
+        if not r:
+            break
+        got += len(os.read(master, 65536))
+    proc.wait()
+    elapsed = time.monotonic() - start
+    os.close(master)
+    os.close(slave)
+    return elapsed
+
+
+def main():
+    board = Board()
+    art = ansi_art(1 << 20)
+    board.write("TITLEG", art)
+    board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
+    cfg = board.config("DOOR.SYS")
+    caller = Caller()
+    started = time.monotonic()
+    door = Door(board, [cfg], caller)
+    caller.wait_for("\x0c", timeout=15)
+    first_byte = time.monotonic() - started
+
+    pos = caller.wait_for("ANY KEY", timeout=15)
+    before = caller.mark()
+    t0 = time.monotonic()
+    caller.send(" ")
+    pos = caller.wait_for("ANY KEY", since=pos, timeout=60)
+    display = time.monotonic() - t0
+    shown = pos - before
+    ref = cat_time(board.path("TITLEG"))
+
+    # Idle at the pause after the title file.
+    pid = door.proc.pid
+    time.sleep(1)
+    c0, w0 = cpu_ticks(pid), status_field(pid, "voluntary_ctxt_switches")
+    time.sleep(10)
+    c1, w1 = cpu_ticks(pid), status_field(pid, "voluntary_ctxt_switches")
+    idle_cpu = 100.0 * (c1 - c0) / TICKS / 10.0
+    wakeups_per_min = (w1 - w0) * 6
+
+    # Echo latency at the sysop-number prompt (two characters at most: type, then rub out).
+    caller.send(" ")
+    pos = caller.wait_for("Use + and - keys", since=pos)
+    caller.send("\r")
+    pos = caller.wait_for("ANY KEY", since=pos)
+    caller.send(" ")
+    pos = caller.wait_for("Sysop you want to Dunk", since=pos)
+    time.sleep(0.2)
+    samples = []
+    for i in range(200):
+        key, echo = (b"7", b"7") if i % 2 == 0 else (b"\x08", b"\x08 \x08")
+        m = caller.mark()
+        t = time.monotonic()
+        caller.send(key)
+        caller.wait_for(echo.decode("latin-1"), since=m, timeout=5)
+        samples.append((time.monotonic() - t) * 1000)
+    rss_kib = status_field(pid, "VmHWM")
+    caller.hangup()
+    door.wait()
+    caller.close()
+    board.close()
+
+    rows = [
+        ("idle CPU at a prompt (10 s)", "%.3f %% of a core" % idle_cpu, "< 0.1 %"),
+        ("wake-ups per idle minute", "%d" % wakeups_per_min, "(1 per second expected)"),
+        ("echo latency, median", "%.3f ms" % statistics.median(samples), "< 1 ms"),
+        ("echo latency, 95th percentile", "%.3f ms" % sorted(samples)[int(len(samples) * .95)], ""),
+        ("display 1 MiB ANSI file", "%.0f KiB/s" % (shown / 1024 / display), ""),
+        ("  against cat into a pty", "%.2f of cat" % (ref / display), ">= 0.8"),
+        ("start-up to first byte", "%.1f ms" % (first_byte * 1000), "< 20 ms"),
+        ("peak RSS", "%.1f MiB" % (rss_kib / 1024), "< 8 MiB"),
+    ]
+    w = max(len(r[0]) for r in rows)
+    print("%-*s  %-22s %s" % (w, "measure", "value", "target"))
+    for name, value, target in rows:
+        print("%-*s  %-22s %s" % (w, name, value, target))
+
+
+if __name__ == "__main__":
+    main()
