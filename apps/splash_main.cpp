@@ -1,5 +1,6 @@
 // SPLASH: the door game. Builds the machine services, runs the game, reports how it ended.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,16 @@ int main(int argc, char** argv) {
       game::RunGame(d, commandLine);
     } catch (const door::ProgramEnd& e) {
       end = e;
+    } catch (const std::exception& e) {
+      // Not an ending of the door's own: still unwind, so line and terminal come back.
+      end = {door::kExitFault, std::string("splash: unexpected failure: ") + e.what()};
     }
-    // Door (serial lines) and terminal are restored by their destructors here.
+    // Door (serial lines) first, then the terminal, are restored by their destructors here,
+    // so the message below lands on a sane terminal.
   }
-  if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+  if (!end.message.empty()) {
+    std::fwrite(end.message.data(), 1, end.message.size(), stderr);
+    std::fputc('\n', stderr);
+  }
   return end.status;
 }

@@ -1,11 +1,61 @@
 #include "door/closing.h"
 
 #include "door/door.h"
+#include "door/drop_files.h"
 #include "door/program_end.h"
+#include "input/carrier.h"
+#include "output/output_primitives.h"
+#include "serial/serial_driver.h"
 
 namespace door {
 
-void CloseDoor(Door&) { throw ProgramEnd{kExitOk, ""}; }
-bool WriteDropFile(Door&) { return true; }
+namespace {
+
+void Farewell(Door& d) {
+  output::DoorPrint(d, "Closing Door ", 0, 0, 10);
+  for (int i = 0; i < 3; ++i) {
+    input::Delay(d, 1);
+    output::DoorPrint(d, ". ", 0, 0, 13);
+  }
+  output::DoorPrint(d, "Click!", 0, 1, 12);
+  output::DoorPrint(d, "Returning you to PCBoard ", 0, 0, 14);
+  output::DoorPrint(d, ". . . ", 0, 0, 13);
+  output::DoorPrint(d, "Please wait ", 0, 0, 15);
+  output::DoorPrint(d, ". . .", 0, 1, 13);
+}
+
+}  // namespace
+
+bool WriteDropFile(Door& d) {
+  const std::string& type = d.st.BoardType;
+  if (type == "PCB14") return WritePcboardSys14(d);
+  if (type.starts_with("PCB12")) return WritePcboardSys12(d);
+  if (type == "DOORSYS") return WriteDoorSys(d);
+  if (type == "WILDCAT") return WriteCallinfoBbs(d);
+  if (type == "RBBS") return WriteDorinfo(d);
+  return true;  // LOCAL: no board to hand anything back to
+}
+
+// A closing may start again from inside the farewell (carrier lost in a delay, time up in a
+// print). The inner one finishes the work and its ProgramEnd unwinds through the outer one
+// to main. A third one (time up inside the second farewell) goes straight to the end, so
+// no more than two farewells are ever nested.
+void CloseDoor(Door& d) {
+  ++d.closingDepth;
+  if (d.closingDepth <= 2) Farewell(d);
+
+  ProgramEnd end{kExitOk, ""};
+  if (!d.dropFileWritten) {
+    d.dropFileWritten = true;
+    if (!WriteDropFile(d)) {
+      end.status = kExitWriteBack;
+      end.message = "The drop file ( " + d.st.DropFilePath + " ) could not be written back!";
+    }
+  }
+  // Nothing to restore for file sharing here: no retry count was changed at start-up.
+  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:") serial::ComClose(d.com, d.st.ComPort);
+  // Whatever is still open, the driver's destructor restores the line on the way out.
+  throw end;
+}
 
 }  // namespace door

@@ -1,13 +1,120 @@
 #include "door/local_login.h"
 
+#include "console/windows.h"
 #include "door/door.h"
+#include "door/drop_file_rules.h"
+#include "door/program_end.h"
+#include "door/text_ops.h"
+#include "input/wait.h"
+#include "output/output_primitives.h"
+#include "platform/clock.h"
 
 namespace door {
 
-void LocalLogin(Door& d) {
-  d.st.BaudRate = 1;
-  d.st.UserName = "SYSOP";
+namespace {
+
+constexpr size_t kMaxLine = 255;
+
+// Reads keys until ENTER, echoing in the current colour; sysop function keys are ignored.
+std::string EditLine(Door& d) {
+  std::string line;
+  for (;;) {
+    std::string key = d.pf.terminal.LocalKey();
+    if (key.empty()) {
+      // Nobody is timed while answering: block until a key comes, without spinning.
+      input::WaitStep(d, 1000);
+      continue;
+    }
+    if (key.size() != 1) continue;
+    char c = key[0];
+    if (c == '\r' || c == '\n') {
+      output::LocalPrint(d, "", 1);
+      return line;
+    }
+    if (c == 8 || c == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        output::LocalPrint(d, "\b \b", 0);
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 32 || line.size() >= kMaxLine) continue;
+    line.push_back(c);
+    output::LocalPrint(d, key, 0);
+  }
 }
-std::string ConsoleInput(Door&, const std::string&, int) { return ""; }
+
+// BASIC's rules for one answer: blanks trimmed, "quoted" text taken as is up to the next
+// quote, a comma outside quotes refused. False when the line must be typed again.
+bool ParseAnswer(const std::string& line, std::string& answer) {
+  std::string t = TrimBoth(line);
+  if (!t.empty() && t[0] == '"') {
+    size_t close = t.find('"', 1);
+    if (close == std::string::npos) {
+      answer = t.substr(1);
+      return true;
+    }
+    if (t.find(',', close + 1) != std::string::npos) return false;
+    answer = t.substr(1, close - 1);
+    return true;
+  }
+  if (t.find(',') != std::string::npos) return false;
+  answer = t;
+  return true;
+}
+
+void LocalDefaults(Door& d) {
+  auto& s = d.st;
+  s.PageBell = -1;
+  s.CallerAlarm = -1;
+  s.DisplayOn = 0;
+  s.PrinterOn = 0;
+  s.NodeNumber = 1;
+  s.Conference = 0;
+}
+
+}  // namespace
+
+std::string ConsoleInput(Door& d, const std::string& prompt, int colour) {
+  for (;;) {
+    output::LocalColour(d, colour, 0);
+    output::LocalPrint(d, prompt + "? ", 0);
+    std::string answer;
+    if (ParseAnswer(EditLine(d), answer)) return answer;
+    output::LocalPrint(d, "Redo from start", 1);
+  }
+}
+
+void LocalLogin(Door& d) {
+  auto& s = d.st;
+  // Without a sysop terminal nobody can answer the questions; waiting would hang a script.
+  if (!d.pf.terminal.Attached()) {
+    std::string message = "Local mode needs the sysop's terminal to ask for the player's name!";
+    output::LocalColour(d, 12, 0);
+    output::LocalPrint(d, message, 1);
+    throw ProgramEnd{kExitUsage, message};
+  }
+  s.DataBits = 8;
+  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  s.BaudRate = 1;
+  s.MessageNumber = 0;
+  s.ByteLimit = 999;
+  AssignFixed(s.LogonTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+  s.MinutesUsed = 0;
+  s.UserRecordNumber = 0;
+
+  console::WinClear(d.win, 1);
+  console::WinClear(d.win, 2);
+  s.CurrentWindow = 1;
+  s.UserName = UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
+  SplitUserName(d);
+  std::string ansi = ConsoleInput(d, "Do you want ANSI graphics (Y/N)", 10);
+  s.GraphicsMode = (!ansi.empty() && (ansi[0] == 'Y' || ansi[0] == 'y')) ? 1 : 0;
+
+  s.DropMinutesLeft = 500;
+  s.ComPort = 0;
+  // The 500 minutes count from here, after the second answer.
+  CompleteDoorState(d, LocalDefaults);
+}
 
 }  // namespace door

@@ -12,6 +12,7 @@ enum ExitStatus : int {
   kExitDropFile = 3,      // drop file missing, unreadable or too short
   kExitPort = 4,          // the caller's port could not be opened
   kExitWriteBack = 5,     // the drop file could not be written back at closing
+  kExitFault = 6,         // an unexpected internal failure, reported once the terminal is back
 };
 
 struct ProgramEnd {

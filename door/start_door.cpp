@@ -1,15 +1,216 @@
 #include "door/start_door.h"
 
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/windows.h"
 #include "door/door.h"
+#include "door/drop_files.h"
 #include "door/local_login.h"
+#include "door/program_end.h"
+#include "door/text_ops.h"
+#include "output/output_primitives.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "serial/serial_driver.h"
 
 namespace door {
 
-void StartDoor(Door& d, const std::string&) {
-  d.st.BoardType = "LOCAL";
-  ReadDropFile(d);
+namespace {
+
+constexpr std::string_view kExample1 = "Example: DOOR DOORCONF.CFG        (for local or remote use)";
+constexpr std::string_view kExample2 = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+
+// One line in light red on the local screen; the same text goes to standard error from main,
+// once the sysop's terminal is back, so a board's log keeps it.
+[[noreturn]] void EndWithMessage(Door& d, int status, const std::string& message) {
+  output::LocalColour(d, 12, 0);
+  output::LocalPrint(d, message, 1);
+  throw ProgramEnd{status, message};
 }
 
-void ReadDropFile(Door& d) { LocalLogin(d); }
+[[noreturn]] void UsageEnd(Door& d, const std::string& message) {
+  output::LocalColour(d, 12, 0);
+  output::LocalPrint(d, message, 1);
+  output::LocalColour(d, 14, 0);
+  output::LocalPrint(d, kExample1, 1);
+  output::LocalPrint(d, kExample2, 1);
+  throw ProgramEnd{kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2)};
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// Position (from 1) of the first occurrence of word in text, 0 when absent.
+size_t Find(const std::string& text, std::string_view word) {
+  size_t p = text.find(word);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+// IRQ= and ADDR=&H: the option runs to the next blank; it and that blank are cut out.
+std::string TakeValueOption(std::string& line, std::string_view keyword) {
+  size_t p = Find(line, keyword);
+  if (p == 0) return "";
+  size_t blank = line.find(' ', p - 1);
+  if (blank == std::string::npos) {
+    std::string option = line.substr(p - 1);
+    line = CutRange(line, static_cast<int>(p), static_cast<int>(line.size()));
+    return option;
+  }
+  size_t q = blank + 1;
+  std::string option = line.substr(p - 1, q - p);
+  line = CutRange(line, static_cast<int>(p), static_cast<int>(q));
+  return option;
+}
+
+bool TakeWord(std::string& line, std::string_view keyword) {
+  size_t p = Find(line, keyword);
+  if (p == 0) return false;
+  line = CutRange(line, static_cast<int>(p), static_cast<int>(p + keyword.size() - 1));
+  return true;
+}
+
+// The configuration file's lines: ended by CR LF or LF, the file ended by ^Z.
+std::vector<std::string> TextLines(std::string bytes) {
+  if (size_t z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t lf = bytes.find('\n', start);
+    size_t end = lf == std::string::npos ? bytes.size() : lf;
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+void ReadConfiguration(Door& d, const std::string& name) {
+  auto fail = [&](const std::string& reason) {
+    EndWithMessage(d, kExitConfig, "Configuration file ( " + name + " ) " + reason);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(platform::ResolvePath(name), ec)) fail("is a folder, not a file!");
+  std::string error;
+  std::optional<std::string> bytes = platform::ReadWholeFile(name, &error);
+  if (!bytes) fail("cannot be read: " + (error.empty() ? std::string("unknown error") : error) + "!");
+  std::vector<std::string> lines = TextLines(*bytes);
+  if (lines.size() < 4) {
+    fail("has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+         "; it needs four: drop file, board name, sysop first and last name!");
+  }
+  auto& s = d.st;
+  s.DropFilePath = lines[0];
+  s.BoardName = lines[1];
+  s.SysopFirstName = lines[2];
+  s.SysopLastName = lines[3];
+  // Editors leave blanks and stray CRs after the path; the name itself never ends in them.
+  while (!s.DropFilePath.empty() && (s.DropFilePath.back() == ' ' || s.DropFilePath.back() == '\r'))
+    s.DropFilePath.pop_back();
+}
+
+// Later tests override earlier ones. Sysops on Linux write names in any case, so the
+// file-name tests ignore it; upper-case names decide as they always did.
+void BoardTypeFromDropFile(DoorState& s) {
+  std::string path = UpperAscii(s.DropFilePath);
+  if (EndsWith(path, "PCBOARD.SYS")) s.BoardType = "PCB14";
+  if (EndsWith(path, "DOOR.SYS")) s.BoardType = "DOORSYS";
+  if (EndsWith(path, "CALLINFO.BBS")) s.BoardType = "WILDCAT";
+  if (path.find("DORINFO") != std::string::npos) s.BoardType = "RBBS";
+}
+
+void ParseOptions(Door& d) {
+  auto& s = d.st;
+  d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
+  d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
+  if (TakeWord(s.CommandLine, "PS2")) serial::ComUsePs2Ports(d.com);
+  static constexpr std::string_view kBoardOptions[] = {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"};
+  for (std::string_view option : kBoardOptions)
+    if (TakeWord(s.CommandLine, option)) s.BoardType = std::string(option);
+  // There is no sharing driver to ask on Linux: the NETWORK option alone decides, and the
+  // game data are always locked with flock whichever way it goes.
+  s.NetworkMode = 0;
+  if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
+}
+
+void StoreDefaults(Door& d) {
+  auto& s = d.st;
+  s.InputColour = 11;
+  s.MenuUpKey = "+";
+  s.MenuDownKey = "-";
+  s.MenuScrollHint = "Use + and - keys to scroll - Press ENTER to select";
+  s.MenuNumberHint = "Type the number of your selection and press ENTER";
+  s.InactivitySeconds = 300;
+  s.ValidChars.clear();
+  for (int c = 1; c <= 255; ++c) s.ValidChars.push_back(static_cast<char>(c));
+  s.DefaultValidChars = s.ValidChars;
+  s.FileNotFoundText = "File not found - Please report to sysop!";
+  AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+}
+
+void DefineWindows(Door& d) {
+  auto& s = d.st;
+  // A colour adapter, and no multitasker with a buffer of its own.
+  s.VideoSegment = 0xB800;
+  d.win.bell = [&d] { d.pf.terminal.Bell(); };
+  s.CurrentWindow = 1;
+  console::WinDefine(d.win, 1, 0, 1, 1, 23, 80);
+  console::WinAnsiOn(d.win, 1);
+  s.CurrentWindow = 2;
+  console::WinDefine(d.win, 2, 0, 24, 1, 25, 80);
+  console::WinAnsiOn(d.win, 2);
+  s.CurrentWindow = 1;
+}
+
+}  // namespace
+
+std::string NormaliseCommandLine(std::string_view raw) {
+  size_t b = raw.find_first_not_of(' ');
+  return UpperAscii(b == std::string_view::npos ? std::string_view{} : raw.substr(b));
+}
+
+void StartDoor(Door& d, const std::string& commandLine) {
+  auto& s = d.st;
+  DefineWindows(d);
+  s.BoardType = "PCB14";
+  s.CommandLine = NormaliseCommandLine(commandLine);
+
+  // The name keeps the blank that ended it; file operations ignore a trailing blank.
+  size_t blank = s.CommandLine.find(' ');
+  std::string name = blank == std::string::npos ? s.CommandLine : s.CommandLine.substr(0, blank + 1);
+  s.CommandLine = CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
+  if (name.empty()) UsageEnd(d, "No configuration file given!");
+  if (UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
+  if (!platform::FileExists(name)) EndWithMessage(d, kExitConfig, "Configuration file ( " + name + " ) not found!");
+
+  ReadConfiguration(d, name);
+  BoardTypeFromDropFile(s);
+  ParseOptions(d);
+  StoreDefaults(d);
+  ReadDropFile(d);
+  s.CreditMinutes = 0;
+}
+
+void ReadDropFile(Door& d) {
+  const std::string& type = d.st.BoardType;
+  if (type == "LOCAL") {
+    LocalLogin(d);
+  } else if (type.starts_with("PCB12")) {
+    ReadPcboardSys12(d);
+  } else if (type == "PCB14") {
+    ReadPcboardSys14(d);
+  } else if (type == "DOORSYS") {
+    ReadDoorSys(d);
+  } else if (type == "RBBS") {
+    ReadDorinfo(d);
+  } else if (type == "WILDCAT") {
+    ReadCallinfoBbs(d);
+  }
+}
 
 }  // namespace door

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace door {
 
@@ -9,6 +10,8 @@ struct Door;
 
 // commandLine: the program's arguments joined by blanks, as the board passed them.
 void StartDoor(Door& d, const std::string& commandLine);
+// The command line as start-up reads it: leading blanks removed, a-z upper-cased.
+std::string NormaliseCommandLine(std::string_view raw);
 // Calls exactly one reader (or the local login) by BoardType.
 void ReadDropFile(Door& d);
 

@@ -44,7 +44,7 @@ class FakeTerminal : public platform::SysopTerminal {
   int KeyFd() const override { return -1; }
   void Bell() override { ++bells; }
   int RunShell() override;
-  bool Attached() const override { return true; }
+  bool Attached() const override { return attached; }
 
   // A key (one character, or NUL + scan code) at a monotonic time; 0 = now.
   void Key(const std::string& key, int64_t atMs = 0) { keys.push_back({atMs, key}); }
@@ -56,6 +56,7 @@ class FakeTerminal : public platform::SysopTerminal {
   int presentCount = 0;
   int bells = 0;
   int shellRuns = 0;
+  bool attached = true;  // false: a headless run with no sysop terminal
   std::function<void()> onShell;  // runs "inside" the shell
 
  private:

@@ -1,0 +1,238 @@
+#include "door/start_door.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "door/program_end.h"
+#include "door/scratch_folder.h"
+#include "tests/support/fakes.h"
+
+namespace door {
+namespace {
+
+using testing_support::TestDoor;
+
+const char* const kConfig = "C:\\PCB\\PCBOARD.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n";
+
+struct Started {
+  int status = -1;  // -1: StartDoor returned
+  std::string message;
+};
+
+// A door started on the command line; local logins find their two answers typed.
+Started Start(TestDoor& t, const std::string& commandLine) {
+  t.terminal.Keys("tester\rn\r");
+  Started r;
+  try {
+    StartDoor(t.door, commandLine);
+  } catch (const ProgramEnd& e) {
+    r.status = e.status;
+    r.message = e.message;
+  }
+  return r;
+}
+
+// The reader of a remote board type finds no drop file in the scratch folder and may end the
+// start there; everything start-up decides has been decided by then.
+void ExpectReachedReader(const Started& r) {
+  EXPECT_TRUE(r.status == -1 || r.status == kExitDropFile) << r.status << " " << r.message;
+}
+
+TEST(StartDoor, CommandLineMistakes) {
+  const std::string usageTail =
+      "\nExample: DOOR DOORCONF.CFG        (for local or remote use)"
+      "\n         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+  struct Case {
+    const char* name;
+    const char* commandLine;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"empty", "", kExitUsage, "No configuration file given!" + usageTail},
+      {"blanks only", "    ", kExitUsage, "No configuration file given!" + usageTail},
+      {"LOCAL alone", "LOCAL", kExitUsage, "Must still include a configuration file for local mode use!" + usageTail},
+      {"local alone, lower case", "  local", kExitUsage,
+       "Must still include a configuration file for local mode use!" + usageTail},
+      {"LOCAL taken as the file name", "LOCAL DOORCONF.CFG", kExitConfig,
+       "Configuration file ( LOCAL  ) not found!"},
+      {"missing file alone", "nothere.cfg", kExitConfig, "Configuration file ( NOTHERE.CFG ) not found!"},
+      {"missing file with options", "NOTHERE.CFG IRQ=4", kExitConfig, "Configuration file ( NOTHERE.CFG  ) not found!"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOORCONF.CFG", kConfig);
+    TestDoor t;
+    t.door.st.DropFilePath.clear();
+    Started r = Start(t, c.commandLine);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.message, c.message) << c.name;
+    EXPECT_EQ(t.door.st.DropFilePath, "") << c.name << ": nothing may be read";
+  }
+}
+
+TEST(StartDoor, OptionsFromTheCommandLine) {
+  struct Case {
+    const char* commandLine;
+    const char* boardType;
+    const char* irq;
+    const char* addr;
+    int network;
+    const char* rest;  // what remains of CommandLine
+  } cases[] = {
+      {"DOORCONF.CFG", "PCB14", "", "", 0, ""},
+      {"  doorconf.cfg irq=4 addr=&h2f8 network", "PCB14", "IRQ=4", "ADDR=&H2F8", 1, ""},
+      {"DOORCONF.CFG NOLOCAL", "LOCAL", "", "", 0, "NO"},
+      {"DOORCONF.CFG LOCAL IRQ=4", "LOCAL", "IRQ=4", "", 0, " "},
+      {"DOORCONF.CFG IRQ=4 LOCAL", "LOCAL", "IRQ=4", "", 0, ""},
+      {"DOORCONF.CFG LOCAL WILDCAT", "WILDCAT", "", "", 0, " "},
+      {"DOORCONF.CFG WILDCAT LOCAL", "WILDCAT", "", "", 0, " "},
+      {"DOORCONF.CFG PCB121", "PCB121", "", "", 0, ""},
+      {"DOORCONF.CFG PCB122 DOORSYS", "DOORSYS", "", "", 0, " "},
+      {"DOORCONF.CFG DOORSYS RBBS", "RBBS", "", "", 0, " "},
+      {"DOORCONF.CFG ADDR=&H3E8IRQ=5 X", "PCB14", "IRQ=5", "ADDR=&H3E8X", 0, ""},
+      {"DOORCONF.CFG IRQ=3ADDR=&H2E8", "PCB14", "IRQ=3ADDR=&H2E8", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOORCONF.CFG", kConfig);
+    TestDoor t;
+    Started r = Start(t, c.commandLine);
+    ExpectReachedReader(r);
+    const auto& s = t.door.st;
+    EXPECT_EQ(s.BoardType, c.boardType) << c.commandLine;
+    EXPECT_EQ(t.door.IrqOption, c.irq) << c.commandLine;
+    EXPECT_EQ(t.door.AddrOption, c.addr) << c.commandLine;
+    EXPECT_EQ(s.NetworkMode, c.network) << c.commandLine;
+    EXPECT_EQ(s.CommandLine, c.rest) << c.commandLine;
+  }
+}
+
+TEST(StartDoor, CommandLineIsUpperCasedAsciiOnly) {
+  EXPECT_EQ(NormaliseCommandLine("  door.cfg local \x84x "), "DOOR.CFG LOCAL \x84X ");
+  EXPECT_EQ(NormaliseCommandLine(""), "");
+}
+
+TEST(StartDoor, BoardTypeFromTheDropFileName) {
+  struct Case {
+    std::string line1;
+    const char* options;
+    const char* boardType;
+    std::string dropFilePath;
+  } cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", "", "PCB14", "C:\\PCB\\PCBOARD.SYS"},
+      {"C:\\DOORS\\DOOR.SYS", "", "DOORSYS", "C:\\DOORS\\DOOR.SYS"},
+      {"C:\\WC\\CALLINFO.BBS", "", "WILDCAT", "C:\\WC\\CALLINFO.BBS"},
+      {"C:\\RBBS\\DORINFO1.DEF", "", "RBBS", "C:\\RBBS\\DORINFO1.DEF"},
+      {"C:\\DORINFO\\DOOR.SYS", "", "RBBS", "C:\\DORINFO\\DOOR.SYS"},
+      {"C:\\PCB\\NOTES.TXT", "", "PCB14", "C:\\PCB\\NOTES.TXT"},
+      {"C:\\PCB\\PCBOARD.SYS", " DOORSYS", "DOORSYS", "C:\\PCB\\PCBOARD.SYS"},
+      // Names as sysops write them on Linux: any case, blanks or a stray CR after them.
+      {"/bbs/node1/door.sys", "", "DOORSYS", "/bbs/node1/door.sys"},
+      {"/bbs/node1/Callinfo.Bbs   ", "", "WILDCAT", "/bbs/node1/Callinfo.Bbs"},
+      {"/bbs/node1/dorinfo1.def \r", "", "RBBS", "/bbs/node1/dorinfo1.def"},
+      {"C:\\PCB\\DOOR.SYS  ", "", "DOORSYS", "C:\\PCB\\DOOR.SYS"},
+      {"  C:\\PCB\\PCBOARD.SYS", "", "PCB14", "  C:\\PCB\\PCBOARD.SYS"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOOR.CFG", c.line1 + "\r\nBoard\r\nBob\r\nJones\r\n");
+    TestDoor t;
+    Started r = Start(t, std::string("DOOR.CFG") + c.options);
+    ExpectReachedReader(r);
+    EXPECT_EQ(t.door.st.BoardType, c.boardType) << c.line1;
+    EXPECT_EQ(t.door.st.DropFilePath, c.dropFilePath) << c.line1;
+  }
+}
+
+TEST(StartDoor, ConfigurationLinesTakenWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CR LF", "X:\\DOOR.SYS\r\n The Wet Spot \r\nBob\r\nvan Jones\r\nignored\r\n"},
+      {"LF only", "X:\\DOOR.SYS\n The Wet Spot \nBob\nvan Jones\n"},
+      {"last line unended", "X:\\DOOR.SYS\r\n The Wet Spot \r\nBob\r\nvan Jones"},
+      {"ended by ^Z", std::string("X:\\DOOR.SYS\r\n The Wet Spot \r\nBob\r\nvan Jones\r\n\x1a") + "more\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOOR.CFG", c.bytes);
+    TestDoor t;
+    t.door.st.SysopName.clear();
+    Started r = Start(t, "DOOR.CFG LOCAL");
+    EXPECT_EQ(r.status, -1) << c.name << ": " << r.message;
+    const auto& s = t.door.st;
+    EXPECT_EQ(s.DropFilePath, "X:\\DOOR.SYS") << c.name;
+    EXPECT_EQ(s.BoardName, " The Wet Spot ") << c.name;
+    EXPECT_EQ(s.SysopFirstName, "Bob") << c.name;
+    EXPECT_EQ(s.SysopLastName, "van Jones") << c.name;
+    EXPECT_EQ(s.SysopName, "Bob van Jones") << c.name;
+  }
+}
+
+TEST(StartDoor, UnusableConfigurationEndsBeforeAnyReader) {
+  struct Case {
+    const char* name;
+    const char* commandLine;
+    std::string message;
+  } cases[] = {
+      {"three lines", "SHORT.CFG LOCAL",
+       "Configuration file ( SHORT.CFG  ) has 3 lines; it needs four: drop file, board name, sysop first and last name!"},
+      {"^Z before the fourth line", "CUT.CFG",
+       "Configuration file ( CUT.CFG ) has 3 lines; it needs four: drop file, board name, sysop first and last name!"},
+      {"empty file", "EMPTY.CFG",
+       "Configuration file ( EMPTY.CFG ) has 0 lines; it needs four: drop file, board name, sysop first and last name!"},
+      {"a folder", "FOLDER.CFG LOCAL", "Configuration file ( FOLDER.CFG  ) is a folder, not a file!"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("SHORT.CFG", "C:\\PCB\\DOOR.SYS\r\nBoard\r\nBob\r\n");
+    ScratchFolder::Write("CUT.CFG", "C:\\PCB\\DOOR.SYS\r\nBoard\r\nBob\r\n\x1aJones\r\n");
+    ScratchFolder::Write("EMPTY.CFG", "");
+    std::filesystem::create_directory("FOLDER.CFG");
+    TestDoor t;
+    t.door.st.UserName.clear();
+    t.door.st.DropFilePath.clear();
+    Started r = Start(t, c.commandLine);
+    EXPECT_EQ(r.status, kExitConfig) << c.name;
+    EXPECT_EQ(r.message, c.message) << c.name;
+    EXPECT_EQ(t.door.st.DropFilePath, "") << c.name;
+    EXPECT_EQ(t.door.st.UserName, "") << c.name << ": no login may run";
+  }
+}
+
+TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
+  ScratchFolder folder;
+  ScratchFolder::Write("DOORCONF.CFG", kConfig);
+  TestDoor t;
+  t.clock.SetWall(9, 7, 30);
+  auto& s = t.door.st;
+  s = DoorState{};
+  s.CreditMinutes = 12;
+  t.door.win.win = {};
+  t.door.win.bell = nullptr;
+  Started r = Start(t, "DOORCONF.CFG LOCAL");
+  ASSERT_EQ(r.status, -1) << r.message;
+  EXPECT_EQ(s.InputColour, 11);
+  EXPECT_EQ(s.MenuUpKey, "+");
+  EXPECT_EQ(s.MenuDownKey, "-");
+  EXPECT_EQ(s.MenuScrollHint, "Use + and - keys to scroll - Press ENTER to select");
+  EXPECT_EQ(s.MenuNumberHint, "Type the number of your selection and press ENTER");
+  EXPECT_EQ(s.InactivitySeconds, 300);
+  ASSERT_EQ(s.ValidChars.size(), 255u);
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(static_cast<unsigned char>(s.ValidChars[static_cast<size_t>(i)]), i + 1);
+  EXPECT_EQ(s.DefaultValidChars, s.ValidChars);
+  EXPECT_EQ(s.FileNotFoundText, "File not found - Please report to sysop!");
+  EXPECT_EQ(s.EntryTime, "09:07");
+  EXPECT_EQ(s.CreditMinutes, 0);
+  EXPECT_EQ(s.CurrentWindow, 1);
+  EXPECT_EQ(s.VideoSegment, 0xB800);
+  ASSERT_TRUE(t.door.win.bell);
+  t.door.win.bell();
+  EXPECT_EQ(t.terminal.bells, 1);
+}
+
+}  // namespace
+}  // namespace door
