@@ -1,12 +1,210 @@
 #include "output/colour_codes.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "console/status_line.h"
 #include "door/door.h"
+#include "input/time_accounting.h"
+#include "output/display_files.h"
+#include "output/output_primitives.h"
+#include "output/text_commands.h"
 
 namespace output {
 
-void ColourPrint(door::Door&, std::string_view) {}
-std::string VisibleText(door::Door&, std::string_view text) { return std::string(text); }
-std::string ExpandMacro(door::Door&, std::string_view, bool) { return ""; }
-std::string MacroNumber(double) { return " 0"; }
+namespace {
+
+// A hexadecimal digit's value; anything else (or nothing at all) counts as 0.
+int HexValue(std::string_view text, size_t i) {
+  if (i >= text.size()) return 0;
+  char c = text[i];
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+
+std::string Number(double v) { return MacroNumber(v); }
+
+struct Macro {
+  std::string_view token;
+  std::string (*expand)(door::Door& d, bool act);
+};
+
+// Tried in this order; the token must match exactly, both "@" and the case included.
+const Macro kMacros[] = {
+    {"@BYTESLEFT@", [](door::Door& d, bool) { return Number(d.st.BytesLeft); }},
+    {"@BYTELIMIT@", [](door::Door& d, bool) { return Number(d.st.ByteLimit); }},
+    {"@CITY@", [](door::Door& d, bool) { return d.st.City; }},
+    {"@DATAPHONE@", [](door::Door& d, bool) { return d.st.DataPhone; }},
+    {"@DLBYTES@", [](door::Door& d, bool) { return Number(d.st.DownloadBytes); }},
+    {"@DLFILES@", [](door::Door& d, bool) { return Number(d.st.Downloads); }},
+    {"@EXPDATE@", [](door::Door& d, bool) { return d.st.ExpDate; }},
+    {"@FIRST@",
+     [](door::Door& d, bool act) -> std::string {
+       // An empty first name is an empty text, never what an earlier command left behind.
+       if (d.st.UserFirstName.empty()) return "";
+       if (!act) return ProperCase(d.st.UserFirstName);
+       d.st.UtilCommand = "NAME";
+       d.st.UtilArgument = d.st.UserFirstName;
+       TextCommand(d);
+       return d.st.UtilResult;
+     }},
+    {"@FIRSTU@", [](door::Door& d, bool) { return d.st.UserFirstName; }},
+    {"@HOMEPHONE@", [](door::Door& d, bool) { return d.st.HomePhone; }},
+    {"@KBLEFT@", [](door::Door& d, bool) { return Number(std::floor(d.st.BytesLeft / 1024)); }},
+    {"@LASTDATEON@", [](door::Door& d, bool) { return d.st.LastDateOn; }},
+    {"@LASTTIMEON@", [](door::Door& d, bool) { return d.st.LastTimeOn; }},
+    {"@MINLEFT@", [](door::Door& d, bool) { return Number(input::MinutesLeftNow(d)); }},
+    {"@NUMTIMESON@", [](door::Door& d, bool) { return Number(d.st.TimesOn); }},
+    {"@SECURITY@", [](door::Door& d, bool) { return Number(d.st.SecurityLevel); }},
+    {"@TIMELEFT@", [](door::Door& d, bool) { return Number(input::MinutesLeftNow(d)); }},
+    {"@UPBYTES@", [](door::Door& d, bool) { return Number(d.st.UploadBytes); }},
+    {"@UPFILES@", [](door::Door& d, bool) { return Number(d.st.Uploads); }},
+    {"@USER@", [](door::Door& d, bool) { return d.st.UserName; }},
+    {"@BOARDNAME@", [](door::Door& d, bool) { return d.st.BoardName; }},
+    {"@NODE@", [](door::Door& d, bool) { return Number(d.st.NodeNumber); }},
+    {"@SYSDATE@",
+     [](door::Door& d, bool) {
+       platform::WallTime t = d.pf.clock.Now();
+       char buf[16];
+       std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+       return std::string(buf);
+     }},
+    {"@SYSTIME@",
+     [](door::Door& d, bool) {
+       platform::WallTime t = d.pf.clock.Now();
+       return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+     }},
+    {"@BEEP@", [](door::Door& d, bool act) { if (act) Beep(d); return std::string(); }},
+    {"@CLS@", [](door::Door& d, bool act) { if (act) ClearScreen(d); return std::string(); }},
+    {"@MORE@", [](door::Door& d, bool act) { if (act) MorePrompt(d); return std::string(); }},
+    {"@WAIT@", [](door::Door& d, bool act) { if (act) PressAnyKey(d); return std::string(); }},
+};
+
+}  // namespace
+
+MarkupToken NextMarkup(std::string_view text, size_t pos) {
+  MarkupToken t;
+  t.pos = pos;
+  if (text[pos] != '@') {
+    size_t at = text.find('@', pos);
+    t.kind = MarkupToken::kPlain;
+    t.len = (at == std::string_view::npos ? text.size() : at) - pos;
+    return t;
+  }
+  std::string_view rest = text.substr(pos);
+  if (rest.size() >= 2 && rest[1] == 'X') {
+    if (rest.size() >= 3 && (rest[2] == 'b' || rest[2] == 'i' || rest[2] == 'n')) {
+      t.kind = rest[2] == 'b' ? MarkupToken::kBlink : rest[2] == 'i' ? MarkupToken::kInverse : MarkupToken::kNormal;
+      t.len = 3;
+      return t;
+    }
+    t.kind = MarkupToken::kColour;
+    t.back = HexValue(rest, 2);
+    t.fore = HexValue(rest, 3);
+    t.len = std::min<size_t>(4, rest.size());
+    return t;
+  }
+  if (rest.size() >= 2 && rest[1] == '@') {
+    t.kind = MarkupToken::kSwallowed;
+    t.len = 2;
+    return t;
+  }
+  size_t close = rest.find('@', 1);
+  if (close != std::string_view::npos) {
+    t.kind = MarkupToken::kMacro;
+    t.len = close + 1;
+    return t;
+  }
+  t.kind = MarkupToken::kSwallowed;
+  t.len = std::min<size_t>(2, rest.size());
+  return t;
+}
+
+void ColourPrint(door::Door& d, std::string_view text) {
+  console::StatusLine(d);
+  // A run of plain characters goes out as one send and one local print rather than one call
+  // (and one wait for the line) per character: the same bytes in the same order on both
+  // sides, and a lost carrier still stops everything after it.
+  for (size_t pos = 0; pos < text.size();) {
+    MarkupToken t = NextMarkup(text, pos);
+    std::string_view piece = text.substr(t.pos, t.len);
+    switch (t.kind) {
+      case MarkupToken::kPlain:
+        SendRemote(d, piece);
+        LocalPrint(d, piece, 0);
+        break;
+      case MarkupToken::kBlink:
+        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[5m");
+        LocalColour(d, d.st.ForeColour + 16, d.st.BackColour);
+        break;
+      case MarkupToken::kInverse:
+        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[7m");
+        LocalColour(d, d.st.BackColour, d.st.ForeColour);
+        break;
+      case MarkupToken::kNormal:
+        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[0m");
+        LocalColour(d, d.st.ForeColour, d.st.BackColour);
+        break;
+      case MarkupToken::kColour: {
+        std::string code;
+        SelectColour(d, code, t.fore, t.back);
+        SendRemote(d, code);
+        break;
+      }
+      case MarkupToken::kMacro: {
+        std::string r = ExpandMacro(d, piece, true);
+        SendRemote(d, r);
+        LocalPrint(d, r, 0);
+        break;
+      }
+      case MarkupToken::kSwallowed:
+        break;
+    }
+    pos += t.len;
+  }
+}
+
+std::string VisibleText(door::Door& d, std::string_view text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    MarkupToken t = NextMarkup(text, pos);
+    if (t.kind == MarkupToken::kPlain) out.append(text.substr(t.pos, t.len));
+    else if (t.kind == MarkupToken::kMacro) out += ExpandMacro(d, text.substr(t.pos, t.len), false);
+    pos += t.len;
+  }
+  return out;
+}
+
+std::string ExpandMacro(door::Door& d, std::string_view token, bool act) {
+  for (const Macro& m : kMacros)
+    if (m.token == token) return m.expand(d, act);
+  return "";
+}
+
+std::string MacroNumber(double value) {
+  if (std::isnan(value)) return " 0";
+  std::string sign = value < 0 ? "-" : " ";
+  double a = std::fabs(value);
+  char buf[64];
+  if (a == std::floor(a) && a < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", a);
+  } else {
+    // Shortest form with at most seven significant digits, no leading zero (".5").
+    std::snprintf(buf, sizeof buf, "%.7G", a);
+  }
+  std::string digits = buf;
+  if (digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.erase(0, 1);
+  if (digits == "0") sign = " ";
+  return sign + digits;
+}
 
 }  // namespace output

@@ -1,6 +1,7 @@
 // "@X" colour codes and "@NAME@" macros inside printed texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,17 @@ std::string VisibleText(door::Door& d, std::string_view text);
 std::string ExpandMacro(door::Door& d, std::string_view token, bool act = true);
 // Number text of the macros: a blank or minus, then the value.
 std::string MacroNumber(double value);
+
+// One step of the markup grammar, read left to right. Kept apart from the door so the
+// grammar can be tested and fuzzed on its own.
+struct MarkupToken {
+  enum Kind { kPlain, kBlink, kInverse, kNormal, kColour, kMacro, kSwallowed };
+  Kind kind = kPlain;
+  size_t pos = 0;  // first byte of the token in the text
+  size_t len = 0;  // bytes consumed (a plain token is a whole run without "@")
+  int fore = 0, back = 0;  // kColour only
+};
+// The token starting at pos (pos < text.size()).
+MarkupToken NextMarkup(std::string_view text, size_t pos);
 
 }  // namespace output

@@ -1,32 +1,214 @@
 #include "output/output_primitives.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "console/status_line.h"
+#include "console/windows.h"
 #include "door/door.h"
+#include "input/carrier.h"
+#include "input/time_accounting.h"
+#include "input/wait.h"
+#include "output/colour_codes.h"
+#include "serial/serial_driver.h"
 
 namespace output {
 
-void DoorPrint(door::Door&, std::string&, int, int, int) {}
+namespace {
+
+bool Local(const door::Door& d) { return d.st.BaudRate == 1; }
+
+// PC colour 0..7 to the ANSI colour number.
+constexpr int kAnsiOf[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+
+// Slack on top of the time the queued bytes need on the line before a stalled
+// transmitter counts as a lost caller.
+constexpr int64_t kDrainGraceMs = 5000;
+
+}  // namespace
+
+void DoorPrint(door::Door& d, std::string& text, int bell, int newLines, int colour) {
+  std::string code;
+  SelectColour(d, code, colour, d.st.BackColour);
+  SendRemote(d, code);
+
+  if (d.st.CentreColumn != 0) {
+    text.insert(0, static_cast<size_t>(CentrePad(d)), ' ');
+    d.st.CentreColumn = 0;
+  }
+
+  if (d.st.TimeCheckGuard != "N") {
+    int minutes = 0;
+    input::CalcMinutesLeft(d, minutes);
+    d.st.MinutesLeft = minutes;
+    input::CheckTimeWarnings(d, minutes);
+  } else {
+    d.st.TimeCheckGuard = "Y";
+  }
+
+  ColourPrint(d, text);
+  if (bell == 1) Beep(d);
+  if (newLines > 0) NewLines(d, newLines);
+}
+
 void DoorPrint(door::Door& d, const char* text, int bell, int newLines, int colour) {
   std::string copy(text);
   DoorPrint(d, copy, bell, newLines, colour);
 }
-void SendRemote(door::Door&, std::string_view) {}
-void WaitSent(door::Door&) {}
-void SelectColour(door::Door&, std::string& code, int, int) { code.clear(); }
-std::string AnsiColour(int, int) { return ""; }
-uint8_t LocalAttribute(int fore, int back) { return static_cast<uint8_t>(fore + 16 * back); }
-void LocalColour(door::Door&, int, int) {}
-void LocalPrint(door::Door&, std::string_view, int) {}
-void LocalLocate(door::Door&, int, int) {}
-void LocalPadTo(door::Door&, int) {}
-void LocalKey(door::Door&, int& hit, std::string& key) { hit = 0; key.clear(); }
-void NewLines(door::Door&, int) {}
-void Beep(door::Door&) {}
-void ClearScreen(door::Door&) {}
-void CentreNext(door::Door&, std::string_view) {}
-int CentrePad(door::Door&) { return 0; }
-void Locate(door::Door&, int&, int&) {}
-void EraseLine(door::Door&) {}
-void EraseFrom(door::Door&, int) {}
-void PlainPrint(door::Door&, std::string_view) {}
+
+void SendRemote(door::Door& d, std::string_view text) {
+  if (Local(d)) return;
+  if (input::CarrierTest(d) == 0) input::CarrierLostExit(d);
+  // The driver refuses a text longer than its ring as a whole; the ring is empty after
+  // every WaitSent, so ring-sized pieces always fit and nothing is silently dropped.
+  do {
+    std::string_view piece = text.substr(0, std::min<size_t>(text.size(), serial::kRingSize));
+    text.remove_prefix(piece.size());
+    serial::ComSend(d.com, d.st.ComPort, piece);
+    WaitSent(d);
+  } while (!text.empty());
+}
+
+void WaitSent(door::Door& d) {
+  int transmitted = 0, waiting = 0;
+  int64_t deadline = -1;
+  for (;;) {
+    serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting);
+    if (waiting <= 0) return;
+    if (input::CarrierTest(d) == 0) input::CarrierLostExit(d);
+    int64_t now = d.pf.clock.MonotonicMs();
+    if (deadline < 0) {
+      // Ten bits a character at the line speed, for what is queued now; the queue only shrinks.
+      int64_t speed = std::max<int64_t>(d.st.BaudRate, 50);
+      deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + kDrainGraceMs;
+    }
+    if (now >= deadline) input::CarrierLostExit(d);
+    input::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, 1000)));
+  }
+}
+
+void SelectColour(door::Door& d, std::string& code, int fore, int back) {
+  if (fore == KeepColour) return;
+  code = AnsiColour(fore, back);
+  LocalColour(d, fore, back);
+  if (d.st.GraphicsMode != 1) code.clear();
+  d.st.ForeColour = fore;
+  d.st.BackColour = back;
+}
+
+// Built from the attribute the local window shows, so both sides agree: a foreground of
+// 16..31 or a background of 8..15 sets the blink bit, which the caller gets as SGR 5 with
+// the colours of the lower eight (never SGR 19 or other values outside the colour range).
+std::string AnsiColour(int fore, int back) {
+  uint8_t attr = LocalAttribute(fore, back);
+  int f = attr & 0x0F;
+  int b = (attr >> 4) & 0x07;
+  bool blink = (attr & 0x80) != 0;
+  std::string s = "\x1b[";
+  s += f > 7 ? '1' : '0';
+  if (blink) s += ";5";
+  s += ';';
+  s += std::to_string(kAnsiOf[f & 7]);
+  s += ';';
+  s += std::to_string(kAnsiOf[b] + 10);
+  s += 'm';
+  return s;
+}
+
+uint8_t LocalAttribute(int fore, int back) {
+  int v = fore <= 15 ? fore + 16 * back : (fore - 16) + 16 * (back + 8);
+  return static_cast<uint8_t>(static_cast<unsigned>(v) & 0xFFu);
+}
+
+void LocalColour(door::Door& d, int fore, int back) {
+  console::WinSetAttribute(d.win, d.st.CurrentWindow, LocalAttribute(fore, back));
+}
+
+void LocalPrint(door::Door& d, std::string_view text, int newline) {
+  if (newline == 1) {
+    std::string withBreak(text);
+    withBreak += "\r\n";
+    console::WinPrint(d.win, d.st.CurrentWindow, withBreak);
+  } else {
+    console::WinPrint(d.win, d.st.CurrentWindow, text);
+  }
+}
+
+void LocalLocate(door::Door& d, int row, int col) { console::WinLocate(d.win, d.st.CurrentWindow, row, col); }
+
+namespace {
+int CursorColumn(door::Door& d) {
+  int row = 1, col = 1;
+  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  return col;
+}
+}  // namespace
+
+void LocalPadTo(door::Door& d, int col) {
+  int c = CursorColumn(d);
+  if (col > c) LocalPrint(d, std::string(static_cast<size_t>(col - c), ' '), 0);
+}
+
+void LocalKey(door::Door& d, int& hit, std::string& key) {
+  key = d.pf.terminal.LocalKey();
+  hit = key.empty() ? 0 : 1;
+}
+
+void NewLines(door::Door& d, int count) {
+  for (int i = 1; i <= count; ++i) {
+    LocalPrint(d, "", 1);
+    SendRemote(d, "\r\n");
+  }
+}
+
+void Beep(door::Door& d) {
+  if (d.st.PageBell == -1) d.pf.terminal.Bell();
+  SendRemote(d, "\a");
+}
+
+void ClearScreen(door::Door& d) {
+  d.st.CurrentWindow = 1;
+  std::string code;
+  SelectColour(d, code, d.st.ForeColour, d.st.BackColour);
+  console::WinClear(d.win, 1);
+  if (!Local(d)) SendRemote(d, "\f");
+  console::StatusLine(d);
+}
+
+void CentreNext(door::Door& d, std::string_view text) {
+  int free = 80 - static_cast<int>(VisibleText(d, text).size());
+  // INT rounds down, also for texts wider than the screen.
+  d.st.CentreColumn = free >= 0 ? free / 2 : -((1 - free) / 2);
+}
+
+int CentrePad(door::Door& d) { return std::max(0, d.st.CentreColumn - CursorColumn(d)); }
+
+void Locate(door::Door& d, int& row, int& col) {
+  if (d.st.GraphicsMode != 1) return;
+  std::string seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+  row = std::min(row, 23);
+  col = std::min(col, 80);
+  LocalLocate(d, row, col);
+  if (!Local(d)) SendRemote(d, seq);
+}
+
+void EraseLine(door::Door& d) { EraseFrom(d, 1); }
+
+void EraseFrom(door::Door& d, int col) {
+  int times = CursorColumn(d) - col;
+  if (times <= 0) return;
+  // One piece each way instead of three bytes at a time; the same bytes in the same order.
+  std::string rub;
+  rub.reserve(static_cast<size_t>(times) * 3);
+  for (int i = 0; i < times; ++i) rub += "\b \b";
+  LocalPrint(d, rub, 0);
+  if (!Local(d)) SendRemote(d, rub);
+}
+
+void PlainPrint(door::Door& d, std::string_view text) {
+  SendRemote(d, text);
+  LocalPrint(d, text, 0);
+}
 
 }  // namespace output

@@ -1,10 +1,49 @@
 #include "output/text_commands.h"
 
 #include "door/door.h"
+#include "door/text_ops.h"
+#include "output/display_files.h"
 
 namespace output {
 
-void TextCommand(door::Door&) {}
-void ProperName(door::Door&) {}
+namespace {
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+char Upper(char c) { return static_cast<char>(c - 'a' + 'A'); }
+char Lower(char c) { return static_cast<char>(c - 'A' + 'a'); }
+bool StartsWith4(const std::string& word, std::string_view name) { return word.substr(0, 4) == name; }
+}  // namespace
+
+void TextCommand(door::Door& d) {
+  d.st.UtilCommand = door::UpperAscii(d.st.UtilCommand);
+  // Each word is tested in turn, without stopping at the first match.
+  if (StartsWith4(d.st.UtilCommand, "MORE")) MorePrompt(d);
+  if (StartsWith4(d.st.UtilCommand, "PRES")) PressAnyKey(d);
+  if (StartsWith4(d.st.UtilCommand, "NAME")) ProperName(d);
+}
+
+std::string ProperCase(std::string_view name) {
+  std::string v = door::TrimBoth(name);
+  if (v.empty()) return v;
+  if (IsLower(v[0])) v[0] = Upper(v[0]);
+  // Only ASCII letters change. After a full stop, apostrophe or blank the next letter is
+  // raised and then skipped, so it is never lowered again.
+  for (size_t i = 1; i < v.size();) {
+    char c = v[i];
+    if (c == '.' || c == '\'' || c == ' ') {
+      if (i + 1 < v.size() && IsLower(v[i + 1])) v[i + 1] = Upper(v[i + 1]);
+      i += 2;
+    } else {
+      if (IsUpper(c)) v[i] = Lower(c);
+      ++i;
+    }
+  }
+  return v;
+}
+
+void ProperName(door::Door& d) {
+  if (d.st.UtilArgument.empty()) return;
+  d.st.UtilResult = ProperCase(d.st.UtilArgument);
+}
 
 }  // namespace output
