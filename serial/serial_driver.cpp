@@ -1,22 +1,330 @@
 #include "serial/serial_driver.h"
 
+#include <algorithm>
+
+#include "platform/signals.h"
+
 namespace serial {
+namespace {
+
+constexpr std::array<int32_t, 18> kSpeeds = {50,   75,   110,  134,  150,   300,   600,   1200,  1800,
+                                             2000, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+
+// Port table defaults, index 1..16.
+constexpr std::array<int, kPortCount + 1> kDefaultAddress = {
+    0, 0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x3F8, 0x2F8, 0x3E8, 0x2E8,
+    0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8};
+constexpr std::array<int, kPortCount + 1> kDefaultIrq = {0, 4, 3, 4, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+
+// PS/2 machines moved ports 3 to 8.
+constexpr std::array<int, 6> kPs2Address = {0x3220, 0x3228, 0x4220, 0x4228, 0x5220, 0x5228};
+
+// A flood of input must not keep one service pass busy for ever; what is left waits
+// in the kernel for the next pass.
+constexpr int kMaxReadsPerPass = 16;
+
+bool PortInRange(int port) { return port >= 1 && port <= kPortCount; }
+
+// Modem status as a UART keeps it: the four lines in the high nibble, their change flags
+// (carrier, ring trailing edge, data set ready, clear to send) in the low nibble.
+uint8_t WithChangeFlags(uint8_t before, uint8_t now) {
+  now &= 0xF0;
+  uint8_t changed = (before ^ now) & 0xF0;
+  uint8_t flags = 0;
+  if (changed & platform::kModemCarrier) flags |= 0x08;
+  if ((before & platform::kModemRing) && !(now & platform::kModemRing)) flags |= 0x04;
+  if (changed & platform::kModemDsr) flags |= 0x02;
+  if (changed & platform::kModemCts) flags |= 0x01;
+  return now | flags;
+}
+
+void EmptyRing(Ring& r) { r.readPos = r.writePos = r.count = 0; }
+
+void RefreshModemStatus(Slot& s) {
+  uint8_t now = s.device->ModemStatus();
+  // A failed read or write, or a hang-up signal, is a lost carrier whatever the lines say.
+  if (s.hungUp || platform::HangupPending()) now &= static_cast<uint8_t>(~platform::kModemCarrier);
+  s.modemStatus = WithChangeFlags(s.modemStatus, now);
+}
+
+void Transmit(Slot& s) {
+  while (s.tx.count > 0) {
+    int chunk = std::min(s.tx.count, kRingSize - s.tx.readPos);
+    ssize_t n = s.device->Write(s.tx.data.data() + s.tx.readPos, static_cast<size_t>(chunk));
+    if (n < 0) {
+      s.hungUp = true;
+      return;
+    }
+    if (n == 0) return;  // the line takes nothing more now; poll says when it does
+    s.tx.readPos = (s.tx.readPos + static_cast<int>(n)) % kRingSize;
+    s.tx.count -= static_cast<int>(n);
+    s.transmitted += static_cast<int>(n);
+    if (n < chunk) return;
+  }
+}
+
+void Receive(Slot& s) {
+  for (int pass = 0; pass < kMaxReadsPerPass; ++pass) {
+    ssize_t n;
+    size_t want;
+    if (s.rx.count < kRingSize) {
+      want = static_cast<size_t>(std::min(kRingSize - s.rx.count, kRingSize - s.rx.writePos));
+      n = s.device->Read(s.rx.data.data() + s.rx.writePos, want);
+      if (n > 0) {
+        s.rx.writePos = (s.rx.writePos + static_cast<int>(n)) % kRingSize;
+        s.rx.count += static_cast<int>(n);
+      }
+    } else {
+      // A full ring drops what arrives until the door reads; the bytes are still taken from
+      // the device, or every wait would wake at once for them.
+      std::array<uint8_t, 1024> scratch;
+      want = scratch.size();
+      n = s.device->Read(scratch.data(), want);
+    }
+    if (n < 0) {
+      s.hungUp = true;
+      return;
+    }
+    if (n == 0) return;
+  }
+}
+
+void ServiceSlot(Slot& s) {
+  if (!s.initialised || s.suspended || !s.device) return;
+  if (!s.hungUp) Transmit(s);
+  if (!s.hungUp) Receive(s);
+  RefreshModemStatus(s);
+}
+
+// The slot of a port: an assigned one, or the next free one once the port's device opens
+// (the device answering is what a UART answering at its address was).
+int FindSlot(Driver& d, int port, Slot*& out) {
+  out = nullptr;
+  if (!PortInRange(port)) return kBadPort;
+  // One-time initialisation. The exit clean-up is the Driver's destructor. There is no BIOS
+  // model byte to detect a PS/2 machine and no BIOS list of port addresses on this platform:
+  // the port table stays as defaults and ComSetResources/ComUsePs2Ports left it.
+  d.initialised = true;
+  for (Slot& s : d.slots)
+    if (s.port == port) {
+      out = &s;
+      return kOk;
+    }
+  Slot* freeSlot = nullptr;
+  for (Slot& s : d.slots)
+    if (s.port == 0) {
+      freeSlot = &s;
+      break;
+    }
+  if (!freeSlot) return kNoSlot;
+  std::unique_ptr<platform::SerialDevice> device = d.factory.Open(port);
+  if (!device) return kNoUart;
+  *freeSlot = Slot{};
+  freeSlot->port = port;
+  freeSlot->base = d.address[port];
+  freeSlot->irq = d.irq[port];
+  freeSlot->device = std::move(device);
+  out = freeSlot;
+  return kOk;
+}
+
+// The slot of an open port, or the error to report.
+int OpenSlot(Driver& d, int port, Slot*& out) {
+  int rc = FindSlot(d, port, out);
+  if (rc != kOk) return rc;
+  if (!out->initialised) return kNotOpen;
+  return kOk;
+}
+
+const Slot* LookSlot(const Driver& d, int port) {
+  for (const Slot& s : d.slots)
+    if (port != 0 && s.port == port) return &s;
+  return nullptr;
+}
+
+void RestoreDevice(Slot& s) noexcept {
+  if (s.device) s.device->Restore();
+  s.device.reset();
+  s.initialised = false;
+  s.suspended = false;
+}
+
+}  // namespace
+
+Driver::Driver(platform::SerialDeviceFactory& f) : factory(f), address(kDefaultAddress), irq(kDefaultIrq) {}
 
 Driver::~Driver() { ComShutdown(*this); }
 
-int ComSetResources(Driver&, int, int, int) { return kOk; }
-int ComUsePs2Ports(Driver&) { return kOk; }
-int ComOpen(Driver&, int, int32_t, int, int, int) { return kNoUart; }
-int ComClose(Driver&, int) { return kNotOpen; }
-int ComSend(Driver&, int, std::string_view) { return kNotOpen; }
-int ComRead(Driver&, int, int, std::string& out) { out.clear(); return kNotOpen; }
-int ComReceivedCount(Driver&, int, int& count) { count = 0; return kNotOpen; }
-int ComTransmitStatus(Driver&, int, int& transmitted, int& waiting) { transmitted = waiting = 0; return kNotOpen; }
-int ComModemStatus(Driver&, int, uint8_t& status) { status = 0; return kNotOpen; }
-int ComSuspend(Driver&, int) { return kNotOpen; }
-int ComResume(Driver&, int) { return kNotOpen; }
-void ComService(Driver&) {}
-void ComWaitFds(const Driver&, std::vector<platform::WaitFd>&) {}
-void ComShutdown(Driver&) {}
+int SpeedDivisor(int32_t speed) {
+  for (int32_t s : kSpeeds)
+    if (s == speed) return static_cast<int>(115200 / speed);
+  return 0;
+}
+
+int ComSetResources(Driver& d, int port, int address, int irq) {
+  if (!PortInRange(port)) return kBadPort;
+  if (irq < 0 || irq > 15) return kBadIrq;
+  d.address[port] = address;
+  d.irq[port] = irq;
+  return kOk;
+}
+
+int ComUsePs2Ports(Driver& d) {
+  for (int port = 3; port <= 8; ++port) d.address[port] = kPs2Address[port - 3];
+  for (int port = 2; port <= kPortCount; ++port) d.irq[port] = 3;
+  return kOk;
+}
+
+int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int dataBits) {
+  Slot* s;
+  int rc = FindSlot(d, port, s);
+  if (rc != kOk) return rc;
+  // A port closed earlier gave its device back; it answers again or it is not there.
+  if (!s->device) {
+    s->device = d.factory.Open(port);
+    if (!s->device) return kNoUart;
+  }
+  if (SpeedDivisor(speed) == 0) return kBadSpeed;
+  if (parity < 0 || parity > 4) return kBadParity;
+  if (stopBits != 1 && stopBits != 2) return kBadStopBits;
+  if (dataBits < 5 || dataBits > 8) return kBadDataBits;
+
+  platform::LineFormat format{speed, parity, dataBits, stopBits};
+  if (s->suspended) s->device->Resume();
+  s->suspended = false;
+  if (!s->device->Configure(format)) {
+    // A line that refuses the format is no usable line; leave it as it was found.
+    RestoreDevice(*s);
+    return kNoUart;
+  }
+  s->format = format;
+  s->divisor = SpeedDivisor(speed);
+  s->hungUp = false;
+  EmptyRing(s->rx);
+  EmptyRing(s->tx);
+  s->transmitted = 0;
+  s->modemStatus = 0;
+  RefreshModemStatus(*s);
+  s->modemStatus &= 0xF0;  // nothing has changed yet
+  s->initialised = true;
+  return kOk;
+}
+
+int ComClose(Driver& d, int port) {
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  ServiceSlot(*s);  // hand the line what it takes without waiting
+  RestoreDevice(*s);
+  return kOk;
+}
+
+int ComSend(Driver& d, int port, std::string_view text) {
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  if (text.empty()) return kOk;
+  if (static_cast<size_t>(s->tx.count) + text.size() > static_cast<size_t>(kRingSize)) return kNoRoom;
+  for (char c : text) {
+    s->tx.data[s->tx.writePos] = static_cast<uint8_t>(c);
+    s->tx.writePos = (s->tx.writePos + 1) % kRingSize;
+  }
+  s->tx.count += static_cast<int>(text.size());
+  ServiceSlot(*s);  // start the transmitter
+  return kOk;
+}
+
+int ComRead(Driver& d, int port, int maxCount, std::string& out) {
+  out.clear();
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  ServiceSlot(*s);
+  int n = std::min({maxCount, kMaxRead, s->rx.count});
+  if (n <= 0) return kOk;
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    out.push_back(static_cast<char>(s->rx.data[s->rx.readPos]));
+    s->rx.readPos = (s->rx.readPos + 1) % kRingSize;
+  }
+  s->rx.count -= n;
+  return kOk;
+}
+
+int ComReceivedCount(Driver& d, int port, int& count) {
+  count = 0;
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  ServiceSlot(*s);
+  count = s->rx.count;
+  return kOk;
+}
+
+int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting) {
+  transmitted = waiting = 0;
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  ServiceSlot(*s);
+  transmitted = s->transmitted;
+  s->transmitted = 0;
+  waiting = s->tx.count;
+  return kOk;
+}
+
+int ComModemStatus(Driver& d, int port, uint8_t& status) {
+  status = 0;
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  ServiceSlot(*s);
+  status = s->modemStatus;
+  return kOk;
+}
+
+int ComSuspend(Driver& d, int port) {
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  if (!s->suspended) s->device->Suspend();
+  s->suspended = true;
+  return kOk;
+}
+
+int ComResume(Driver& d, int port) {
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  if (s->suspended) s->device->Resume();
+  s->suspended = false;
+  ServiceSlot(*s);
+  return kOk;
+}
+
+bool ComLineUp(const Driver& d, int port) {
+  const Slot* s = LookSlot(d, port);
+  return s && s->initialised && s->device && !s->hungUp;
+}
+
+void ComService(Driver& d) {
+  for (Slot& s : d.slots) ServiceSlot(s);
+}
+
+void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
+  for (const Slot& s : d.slots) {
+    // A hung-up or suspended line would report ready for ever without being serviced.
+    if (!s.initialised || s.suspended || s.hungUp || !s.device || s.device->Fd() < 0) continue;
+    fds.push_back({s.device->Fd(), true, s.tx.count > 0});
+  }
+}
+
+void ComShutdown(Driver& d) noexcept {
+  for (Slot& s : d.slots) {
+    RestoreDevice(s);
+    s = Slot{};
+  }
+  d.initialised = false;
+}
 
 }  // namespace serial

@@ -37,19 +37,20 @@ struct Ring {
 
 struct Slot {
   int port = 0;  // 0 = free
-  int base = 0, irq = 0;
+  int base = 0, irq = 0;  // taken from the port table when the slot was assigned
   std::unique_ptr<platform::SerialDevice> device;
   platform::LineFormat format;
+  int divisor = 0;  // what a UART would be programmed with; bookkeeping only
   Ring rx, tx;
   int transmitted = 0;
   uint8_t modemStatus = 0;
   bool initialised = false;
   bool suspended = false;
-  bool hungUp = false;
+  bool hungUp = false;  // the far end went away: nothing more is read or written
 };
 
 struct Driver {
-  explicit Driver(platform::SerialDeviceFactory& f) : factory(f) {}
+  explicit Driver(platform::SerialDeviceFactory& f);  // port table with its defaults
   ~Driver();  // exit clean-up: every open line restored
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -60,6 +61,9 @@ struct Driver {
   bool initialised = false;
   std::array<Slot, 2> slots;
 };
+
+// The speed table: 115200 / speed for a speed in it, 0 for any other speed.
+int SpeedDivisor(int32_t speed);
 
 int ComSetResources(Driver& d, int port, int address, int irq);
 int ComUsePs2Ports(Driver& d);
@@ -74,11 +78,15 @@ int ComModemStatus(Driver& d, int port, uint8_t& status);
 int ComSuspend(Driver& d, int port);
 int ComResume(Driver& d, int port);
 
+// True while the port is open and its far end has not gone (no failed read or write yet).
+// Looks only; never assigns a slot or opens a device.
+bool ComLineUp(const Driver& d, int port);
+
 // Moves bytes between the rings and the devices without blocking (what the interrupt service did).
 void ComService(Driver& d);
 // Descriptors a wait should block on: readable input, writable when transmit bytes wait.
 void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
 // Exit clean-up: restore and close every open line.
-void ComShutdown(Driver& d);
+void ComShutdown(Driver& d) noexcept;
 
 }  // namespace serial

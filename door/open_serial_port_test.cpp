@@ -1,0 +1,105 @@
+#include "door/open_serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include "door/program_end.h"
+#include "serial/serial_driver.h"
+#include "tests/support/fakes.h"
+
+namespace door {
+namespace {
+
+using testing_support::TestDoor;
+
+struct Remote : TestDoor {
+  Remote(int port, int32_t speed, int dataBits) {
+    door.st.ComPort = port;
+    door.st.BaudRate = speed;
+    door.st.DataBits = dataBits;
+  }
+  // Runs the opening; returns the message of the ending it caused, or "" when it returned.
+  std::string Open(const std::string& irq = "", const std::string& addr = "") {
+    try {
+      OpenSerialPort(door, irq, addr);
+    } catch (const ProgramEnd& e) {
+      EXPECT_EQ(e.status, kExitPort);
+      return e.message;
+    }
+    return "";
+  }
+};
+
+TEST(OpenSerialPort, LineFormatFromDataBits) {
+  struct Case {
+    int dataBits;
+    int parity, data, stop;
+  } cases[] = {{8, 0, 8, 1}, {7, 2, 7, 1}};
+  for (const auto& c : cases) {
+    Remote r(1, 19200, c.dataBits);
+    auto line = r.serial.AddLine(1);
+    EXPECT_EQ(r.Open(), "") << c.dataBits;
+    EXPECT_EQ(line->format.speed, 19200);
+    EXPECT_EQ(line->format.parity, c.parity);
+    EXPECT_EQ(line->format.dataBits, c.data);
+    EXPECT_EQ(line->format.stopBits, c.stop);
+    EXPECT_TRUE(r.door.startedRemote);
+    EXPECT_TRUE(serial::ComLineUp(r.door.com, 1));
+  }
+}
+
+TEST(OpenSerialPort, RefusedOpeningEndsWithTheErrorCode) {
+  struct Case {
+    const char* name;
+    int32_t speed;
+    int dataBits;
+    bool device;
+    const char* message;
+  } cases[] = {
+      {"speed off the table", 2401, 8, true, "Error -2 opening comm port"},
+      {"speed 0", 0, 8, true, "Error -2 opening comm port"},
+      {"data bits neither 7 nor 8", 2400, 6, true, "Error -4 opening comm port"},
+      {"no such device", 2400, 8, false, "Error -9 opening comm port"},
+  };
+  for (const auto& c : cases) {
+    Remote r(2, c.speed, c.dataBits);
+    if (c.device) r.serial.AddLine(2);
+    EXPECT_EQ(r.Open(), c.message) << c.name;
+    EXPECT_FALSE(r.door.startedRemote) << c.name;
+  }
+}
+
+TEST(OpenSerialPort, IrqAndAddressOptions) {
+  struct Case {
+    const char* name;
+    std::string irq, addr;
+    int expectIrq, expectAddr;
+  } cases[] = {
+      {"both given", "IRQ=5", "ADDR=&H2E8", 5, 0x2E8},
+      {"lower-case hex digits", "IRQ=7", "ADDR=&h3e8", 7, 0x3E8},
+      {"irq alone is not applied", "IRQ=5", "", 3, 0x2F8},
+      {"address alone is not applied", "", "ADDR=&H2E8", 3, 0x2F8},
+      {"irq that is no number gives 0", "IRQ=x", "ADDR=&H2E8", 3, 0x2F8},
+      {"address without hex digits gives 0", "IRQ=5", "ADDR=&H", 3, 0x2F8},
+      {"number ends at the first other character", "IRQ=5x", "ADDR=&H2E8Z", 5, 0x2E8},
+  };
+  for (const auto& c : cases) {
+    Remote r(2, 2400, 8);
+    r.serial.AddLine(2);
+    EXPECT_EQ(r.Open(c.irq, c.addr), "") << c.name;
+    EXPECT_EQ(r.door.com.irq[2], c.expectIrq) << c.name;
+    EXPECT_EQ(r.door.com.address[2], c.expectAddr) << c.name;
+    EXPECT_EQ(r.door.com.slots[0].irq, c.expectIrq) << c.name;
+  }
+}
+
+TEST(OpenSerialPort, RefusedResourcesEndBeforeThePortIsTouched) {
+  Remote r(2, 2400, 8);
+  auto line = r.serial.AddLine(2);
+  EXPECT_EQ(r.Open("IRQ=16", "ADDR=&H2E8"), "Not able to set new IRQ and Address");
+  EXPECT_EQ(line->opens, 0);
+  EXPECT_EQ(r.door.com.irq[2], 3);
+  EXPECT_FALSE(r.door.startedRemote);
+}
+
+}  // namespace
+}  // namespace door
