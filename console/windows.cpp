@@ -1,14 +1,276 @@
 #include "console/windows.h"
 
+#include <algorithm>
+
 namespace console {
 
-int WinDefine(Windows&, int, int, int, int, int, int) { return 0; }
-int WinAnsiOn(Windows&, int) { return 0; }
-int WinSetVideoSegment(Windows&, int, uint16_t) { return 0; }
-int WinPrint(Windows&, int, std::string_view) { return 0; }
-int WinGetCursor(const Windows&, int, int& row, int& col) { row = col = 1; return 0; }
-int WinLocate(Windows&, int, int, int) { return 0; }
-int WinClear(Windows&, int) { return 0; }
-int WinSetAttribute(Windows&, int, uint8_t) { return 0; }
+namespace {
+
+constexpr int kMaxPage = 3;
+
+// ANSI colour number (black, red, green, yellow, blue, magenta, cyan, white) to the PC's
+// blue-green-red bit order.
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool ValidNumber(int window) { return window == 1 || window == 2; }
+
+platform::VideoBuffer& Cells(Windows& w, const Window& win) {
+  return win.page == 0 ? w.video : w.hiddenPages[static_cast<size_t>(win.page - 1)];
+}
+
+bool Visible(const Window& win) { return win.page == 0; }
+
+// Every change to the visible cells or the cursor is announced, so the presenter repaints.
+void Touched(Windows& w, const Window& win) {
+  if (Visible(win)) ++w.video.generation;
+}
+
+// The hardware cursor follows the window that last moved its cursor.
+void MoveHardwareCursor(Windows& w, const Window& win) {
+  if (!Visible(win)) return;
+  w.video.cursorRow = win.row;
+  w.video.cursorCol = win.col;
+  ++w.video.generation;
+}
+
+void BlankCells(Windows& w, const Window& win, int row, int fromCol, int toCol) {
+  auto& cells = Cells(w, win);
+  for (int c = fromCol; c <= toCol; ++c) cells.At(row, c) = {' ', win.attribute};
+  Touched(w, win);
+}
+
+void Clear(Windows& w, Window& win) {
+  for (int r = win.top; r <= win.bottom; ++r) BlankCells(w, win, r, win.left, win.right);
+  win.row = win.top;
+  win.col = win.left;
+}
+
+// Moves the window's rows up one; the new bottom line is blanked with the window's attribute.
+void ScrollUp(Windows& w, Window& win) {
+  auto& cells = Cells(w, win);
+  for (int r = win.top; r < win.bottom; ++r)
+    for (int c = win.left; c <= win.right; ++c) cells.At(r, c) = cells.At(r + 1, c);
+  BlankCells(w, win, win.bottom, win.left, win.right);
+}
+
+void LineFeed(Windows& w, Window& win) {
+  if (win.row < win.bottom)
+    ++win.row;
+  else
+    ScrollUp(w, win);
+}
+
+void NextLine(Windows& w, Window& win) {
+  win.col = win.left;
+  LineFeed(w, win);
+}
+
+// The cursor has just passed the right edge after writing `written` in the last column.
+void Wrap(Windows& w, Window& win, uint8_t written) {
+  if (!win.wordWrap || written == ' ') {
+    NextLine(w, win);
+    return;
+  }
+  auto& cells = Cells(w, win);
+  int blank = 0;
+  for (int c = win.right; c > win.left; --c) {
+    if (cells.At(win.row, c).ch == ' ') {
+      blank = c;
+      break;
+    }
+  }
+  if (blank == 0) {
+    NextLine(w, win);
+    return;
+  }
+  int from = win.row;
+  if (win.row == win.bottom) {
+    ScrollUp(w, win);
+    --from;
+  } else {
+    ++win.row;
+  }
+  // The word that did not fit moves to the start of the new line.
+  int n = win.right - blank;
+  for (int i = 0; i < n; ++i) cells.At(win.row, win.left + i) = cells.At(from, blank + 1 + i);
+  BlankCells(w, win, from, blank + 1, win.right);
+  win.col = win.left + n;
+}
+
+void Show(Windows& w, Window& win, uint8_t ch) {
+  Cells(w, win).At(win.row, win.col) = {ch, win.attribute};
+  Touched(w, win);
+  if (++win.col > win.right) Wrap(w, win, ch);
+}
+
+// Tab stops lie every tabWidth columns counted from the window's left edge, so a window
+// that does not start in column 1 lines its tabs up with its own text.
+void Tab(Windows& w, Window& win) {
+  int width = win.tabWidth > 0 ? win.tabWidth : 8;
+  int stop = win.left + ((win.col - win.left) / width + 1) * width;
+  if (stop > win.right)
+    NextLine(w, win);
+  else
+    win.col = stop;
+}
+
+void Place(Window& win, int row, int col) {
+  win.row = std::clamp(row, win.top, win.bottom);
+  win.col = std::clamp(col, win.left, win.right);
+}
+
+uint8_t ApplyAttribute(uint8_t a, int p) {
+  switch (p) {
+    case 0: return 7;
+    case 1: return a | 0x08;
+    case 2: return a & ~0x08;
+    case 4: return (a & ~0x07) | 1;
+    case 5: return a | 0x80;
+    case 7: return (a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07);
+    case 8: return 0;
+    default: break;
+  }
+  if (p >= 30 && p <= 37) return (a & ~0x07) | kAnsiToPc[p - 30];
+  if (p >= 40 && p <= 47) return (a & ~0x70) | (kAnsiToPc[p - 40] << 4);
+  return a;
+}
+
+void Command(Windows& w, Window& win, const AnsiEvent& e) {
+  int n = e.Current();
+  int count = n == 0 ? 1 : n;
+  switch (e.ch) {
+    case 'A': Place(win, win.row - count, win.col); break;
+    case 'B': Place(win, win.row + count, win.col); break;
+    case 'C': Place(win, win.row, win.col + count); break;
+    case 'D': Place(win, win.row, win.col - count); break;
+    case 'H':
+    case 'f': Place(win, e.params[0], e.params[1]); break;
+    case 's':
+      win.parser.savedRow = win.row;
+      win.parser.savedCol = win.col;
+      break;
+    case 'u': Place(win, win.parser.savedRow, win.parser.savedCol); break;
+    case 'J':
+      if (n == 2)
+        Clear(w, win);
+      else
+        Show(w, win, 'J');
+      break;
+    case 'K': BlankCells(w, win, win.row, win.col, win.right); break;
+    case 'h':
+      if (n == 7) win.wordWrap = true;
+      break;
+    case 'l': win.wordWrap = false; break;
+    case 'm':
+      for (int i = 0; i < e.count; ++i) win.attribute = ApplyAttribute(win.attribute, e.params[static_cast<size_t>(i)]);
+      break;
+    default: break;
+  }
+}
+
+void Write(Windows& w, Window& win, uint8_t ch) {
+  if (!win.ansi) {
+    Show(w, win, ch);
+    return;
+  }
+  AnsiEvent e = AnsiFeed(win.parser, ch);
+  if (e.kind == AnsiEvent::Show)
+    Show(w, win, e.ch);
+  else if (e.kind == AnsiEvent::Command)
+    Command(w, win, e);
+}
+
+void Put(Windows& w, Window& win, uint8_t ch) {
+  switch (ch) {
+    case 7:
+      if (w.bell) w.bell();
+      break;
+    case 8:
+      if (win.col > win.left) --win.col;
+      break;
+    case 9: Tab(w, win); break;
+    case 10: LineFeed(w, win); break;
+    case 12: Clear(w, win); break;
+    case 13: win.col = win.left; break;
+    default: Write(w, win, ch); break;
+  }
+}
+
+}  // namespace
+
+int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  // Bounds that leave the screen would write outside the cell buffer.
+  win.top = std::clamp(top, 1, platform::kScreenRows);
+  win.bottom = std::clamp(bottom, win.top, platform::kScreenRows);
+  win.left = std::clamp(left, 1, platform::kScreenCols);
+  win.right = std::clamp(right, win.left, platform::kScreenCols);
+  win.defined = true;
+  if (page < 0 || page > kMaxPage) {
+    Place(win, win.row, win.col);
+    return kBadPage;
+  }
+  win.page = page;
+  win.row = win.top;
+  win.col = win.left;
+  return 0;
+}
+
+int WinAnsiOn(Windows& w, int window) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  win.ansi = true;
+  win.parser.state = 0;
+  return 0;
+}
+
+int WinSetVideoSegment(Windows& w, int window, uint16_t segment) {
+  if (!ValidNumber(window)) return kBadWindow;
+  // Every segment stands for the one cell buffer here; it is kept for whoever asks.
+  w.win[static_cast<size_t>(window)].segment = segment;
+  return 0;
+}
+
+int WinPrint(Windows& w, int window, std::string_view text) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined) return kUndefinedWindow;
+  for (char c : text) Put(w, win, static_cast<uint8_t>(c));
+  MoveHardwareCursor(w, win);
+  return 0;
+}
+
+int WinGetCursor(const Windows& w, int window, int& row, int& col) {
+  if (!ValidNumber(window)) return kBadWindow;
+  const Window& win = w.win[static_cast<size_t>(window)];
+  row = win.row;
+  col = win.col;
+  return 0;
+}
+
+int WinLocate(Windows& w, int window, int row, int col) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined) return kUndefinedWindow;
+  Place(win, row, col);
+  MoveHardwareCursor(w, win);
+  return 0;
+}
+
+int WinClear(Windows& w, int window) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined) return kUndefinedWindow;
+  Clear(w, win);
+  MoveHardwareCursor(w, win);
+  return 0;
+}
+
+int WinSetAttribute(Windows& w, int window, uint8_t attribute) {
+  if (!ValidNumber(window)) return kBadWindow;
+  w.win[static_cast<size_t>(window)].attribute = attribute;
+  return 0;
+}
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "console/ansi_parser.h"
 #include "platform/video_buffer.h"
 
 namespace console {
@@ -13,14 +14,6 @@ namespace console {
 constexpr int kBadWindow = -1;
 constexpr int kBadPage = -10;
 constexpr int kUndefinedWindow = -11;
-
-// Parser state kept between prints, so a sequence may be split anywhere.
-struct AnsiState {
-  int state = 0;  // 0 text, 1 after ESC, 2 inside ESC [
-  std::array<int, 10> params{};
-  int index = 0;
-  int savedRow = 0, savedCol = 0;
-};
 
 struct Window {
   bool defined = false;
@@ -40,6 +33,8 @@ struct Windows {
   platform::VideoBuffer& video;
   std::array<Window, 3> win{};  // index 1 and 2
   std::function<void()> bell;   // the local bell; may be empty
+  // Pages 1 to 3 are off screen: what is written there is kept but never shown.
+  std::array<platform::VideoBuffer, 3> hiddenPages{};
 };
 
 int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right);

@@ -1,0 +1,317 @@
+#include "console/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+// The two windows as the door defines them: main area rows 1-23, status rows 24-25.
+struct Screen {
+  Screen() {
+    WinDefine(w, 1, 0, 1, 1, 23, 80);
+    WinAnsiOn(w, 1);
+    WinDefine(w, 2, 0, 24, 1, 25, 80);
+    WinAnsiOn(w, 2);
+  }
+  std::string Row(int r, int from = 1, int n = 80) const { return video.RowText(r).substr(from - 1, n); }
+  std::pair<int, int> Cursor(int window) const {
+    int r = 0, c = 0;
+    WinGetCursor(w, window, r, c);
+    return {r, c};
+  }
+  uint8_t Attr(int r, int c) const { return video.At(r, c).attr; }
+  platform::VideoBuffer video;
+  Windows w{video};
+};
+
+TEST(WinErrors, BadNumbersPagesAndUndefinedWindows) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  int r = 0, c = 0;
+  for (int bad : {0, 3, -1}) {
+    EXPECT_EQ(WinDefine(w, bad, 0, 1, 1, 5, 5), kBadWindow);
+    EXPECT_EQ(WinPrint(w, bad, "x"), kBadWindow);
+    EXPECT_EQ(WinLocate(w, bad, 1, 1), kBadWindow);
+    EXPECT_EQ(WinClear(w, bad), kBadWindow);
+    EXPECT_EQ(WinGetCursor(w, bad, r, c), kBadWindow);
+    EXPECT_EQ(WinSetAttribute(w, bad, 7), kBadWindow);
+    EXPECT_EQ(WinAnsiOn(w, bad), kBadWindow);
+    EXPECT_EQ(WinSetVideoSegment(w, bad, 0xB000), kBadWindow);
+  }
+  EXPECT_EQ(WinPrint(w, 1, "x"), kUndefinedWindow);
+  EXPECT_EQ(WinClear(w, 1), kUndefinedWindow);  // would blank cells of no window
+  EXPECT_EQ(v.RowText(1)[0], ' ');
+  EXPECT_EQ(WinDefine(w, 1, 4, 2, 3, 10, 40), kBadPage);
+  EXPECT_EQ(WinPrint(w, 1, "x"), 0);  // the bounds were stored before the page was refused
+  EXPECT_EQ(WinDefine(w, 2, 3, 1, 1, 5, 5), 0);
+}
+
+TEST(WinPages, OnlyPageZeroIsShown) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 2, 1, 1, 25, 80);
+  uint64_t before = v.generation;
+  WinPrint(w, 1, "hidden");
+  EXPECT_EQ(v.RowText(1).substr(0, 6), "      ");
+  EXPECT_EQ(v.generation, before);
+  EXPECT_EQ(w.hiddenPages[1].RowText(1).substr(0, 6), "hidden");
+}
+
+TEST(WinDefine, CursorStartsTopLeftAndBoundsStayOnScreen) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 0, 5, 10, 30, 120);
+  int r = 0, c = 0;
+  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(r, 5);
+  EXPECT_EQ(c, 10);
+  WinLocate(w, 1, 99, 99);
+  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(r, 25);
+  EXPECT_EQ(c, 80);
+}
+
+// One case: what is printed into which window, and what the screen shows after.
+struct Case {
+  const char* name;
+  int window;
+  std::string text;
+  int row;             // row to look at
+  int col;             // first column to compare
+  std::string shown;   // expected text from (row, col)
+  int curRow, curCol;  // expected cursor of the window
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"plain text advances the cursor", 1, "Hello", 1, 1, "Hello ", 1, 6},
+      {"CR returns to the left edge", 1, "abc\rX", 1, 1, "Xbc", 1, 2},
+      {"LF keeps the column", 1, "ab\ncd", 2, 1, "  cd", 2, 5},
+      {"BS at the left edge does nothing", 1, "\bA", 1, 1, "A", 1, 2},
+      {"BS moves left without erasing", 1, "abc\b\bX", 1, 1, "aXc", 1, 3},
+      {"TAB goes to the next stop of 8", 1, "ab\tX", 1, 1, "ab      X", 1, 10},
+      {"TAB from a stop goes to the next one", 1, "12345678\tX", 1, 9, "        X", 1, 18},
+      {"TAB past the right edge starts the next line", 1, "\x1b[1;75H\tX", 2, 1, "X", 2, 2},
+      {"FF clears the window and homes", 1, "abc\x0cZ", 1, 1, "Z  ", 1, 2},
+      {"NUL is stored and shows as blank", 1, std::string("a\0b", 3), 1, 1, "a b", 1, 4},
+      {"text wraps at the right edge", 1, std::string(80, 'x') + "y", 2, 1, "y ", 2, 2},
+      {"CUP 1;1 in window 2 goes to its own top", 2, "\x1b[1;1HQ", 24, 1, "Q", 24, 2},
+      {"CUP without parameters homes", 1, "abc\x1b[HZ", 1, 1, "Zbc", 1, 2},
+      {"CUP clamps into the window", 1, "\x1b[99;99H", 1, 1, "", 23, 80},
+      {"f is CUP too", 1, "\x1b[3;4fX", 3, 4, "X", 3, 5},
+      {"CUU stops at the top", 1, "\x1b[5;5H\x1b[9AX", 1, 5, "X", 1, 6},
+      {"CUU without a count moves one", 1, "\x1b[5;5H\x1b[AX", 4, 5, "X", 4, 6},
+      {"CUD stops at the bottom", 1, "\x1b[5;5H\x1b[40BX", 23, 5, "X", 23, 6},
+      {"CUF counts 0 as 1", 1, "\x1b[0CX", 1, 1, " X", 1, 3},
+      {"CUF stops at the right edge", 1, "\x1b[200C", 1, 1, "", 1, 80},
+      {"CUB stops at the left edge", 1, "abc\x1b[10DX", 1, 1, "Xbc", 1, 2},
+      {"s and u save and restore", 1, "\x1b[4;7H\x1b[s\x1b[10;10H\x1b[uX", 4, 7, "X", 4, 8},
+      {"ED 2 clears and homes", 1, "abc\x1b[5;5H\x1b[2J", 1, 1, "   ", 1, 1},
+      {"ED without parameter shows J", 1, "ab\x1b[J", 1, 1, "abJ", 1, 4},
+      {"ED 1 shows J", 1, "\x1b[1J", 1, 1, "J", 1, 2},
+      {"EL blanks to the edge, keeps the cursor", 1, "abcdef\x1b[1;3H\x1b[KXY", 1, 1, "abXY  ", 1, 5},
+      {"unknown final is shown", 1, "\x1b[5zA", 1, 1, "zA", 1, 3},
+      {"ESC then a letter shows the letter", 1, "\x1b" "AB", 1, 1, "AB", 1, 3},
+      {"equals sign is skipped", 1, "\x1b[=3;4HX", 3, 4, "X", 3, 5},
+      {"question mark is skipped like equals", 1, "\x1b[?25lX", 1, 1, "X", 1, 2},
+      {"parameters saturate instead of overflowing", 1, "\x1b[99999999999999999999;3HX", 23, 3, "X", 23, 4},
+      {"further parameters overwrite the last", 1, "ab\x1b[1;1;1;1;1;1;1;1;1;1;5;2J", 1, 1, "  ", 1, 1},
+      {"control codes act inside a sequence", 1, "abc\x1b[\r2CX", 1, 1, "abX", 1, 4},
+      {"a letter ends a sequence without a final", 1, "\x1b[12;xY", 1, 1, "xY", 1, 3},
+  };
+  return cases;
+}
+
+class WinPrintCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WinPrintCase, ScreenAndCursor) {
+  const Case& k = GetParam();
+  Screen s;
+  ASSERT_EQ(WinPrint(s.w, k.window, k.text), 0);
+  EXPECT_EQ(s.Row(k.row, k.col, k.shown.size()), k.shown) << k.name;
+  EXPECT_EQ(s.Cursor(k.window), std::make_pair(k.curRow, k.curCol)) << k.name;
+  EXPECT_EQ(s.video.cursorRow, k.curRow);
+  EXPECT_EQ(s.video.cursorCol, k.curCol);
+}
+
+// Serial reads cut sequences anywhere: every split into two prints gives the same screen.
+TEST_P(WinPrintCase, SameScreenWhenSplitAtEveryByte) {
+  const Case& k = GetParam();
+  Screen whole;
+  WinPrint(whole.w, k.window, k.text);
+  for (size_t cut = 0; cut <= k.text.size(); ++cut) {
+    Screen split;
+    WinPrint(split.w, k.window, std::string_view(k.text).substr(0, cut));
+    WinPrint(split.w, k.window, std::string_view(k.text).substr(cut));
+    ASSERT_EQ(split.video.cells, whole.video.cells) << k.name << " cut at " << cut;
+    ASSERT_EQ(split.Cursor(k.window), whole.Cursor(k.window)) << k.name << " cut at " << cut;
+  }
+  Screen bytes;
+  for (char c : k.text) WinPrint(bytes.w, k.window, std::string_view(&c, 1));
+  EXPECT_EQ(bytes.video.cells, whole.video.cells) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ansi, WinPrintCase, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string n;
+  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
+
+struct AttrCase {
+  const char* name;
+  uint8_t start;
+  std::string seq;
+  uint8_t expected;
+};
+
+TEST(WinAnsiAttributes, SgrTable) {
+  const AttrCase cases[] = {
+      {"0 resets to light grey", 0x1F, "\x1b[0m", 0x07},
+      {"no parameter resets", 0x1F, "\x1b[m", 0x07},
+      {"1 sets intensity", 0x07, "\x1b[1m", 0x0F},
+      {"2 clears intensity", 0x0F, "\x1b[2m", 0x07},
+      {"4 makes the foreground blue", 0x4E, "\x1b[4m", 0x49},
+      {"5 sets blink", 0x07, "\x1b[5m", 0x87},
+      {"7 swaps, keeping bright and blink", 0x9C, "\x1b[7m", 0xC9},
+      {"8 gives attribute 0", 0x1F, "\x1b[8m", 0x00},
+      {"31 is PC red", 0x70, "\x1b[31m", 0x74},
+      {"33 is PC brown", 0x00, "\x1b[33m", 0x06},
+      {"34 is PC blue", 0x00, "\x1b[34m", 0x01},
+      {"36 is PC cyan", 0x08, "\x1b[36m", 0x0B},
+      {"41 is red background", 0x07, "\x1b[41m", 0x47},
+      {"44 is blue background", 0x87, "\x1b[44m", 0x97},
+      {"several in turn", 0x00, "\x1b[0;1;33;44m", 0x1E},
+      {"unknown values are ignored", 0x1E, "\x1b[3;38;48;99m", 0x1E},
+  };
+  for (const auto& k : cases) {
+    Screen s;
+    WinSetAttribute(s.w, 1, k.start);
+    WinPrint(s.w, 1, k.seq + "X");
+    EXPECT_EQ(s.Attr(1, 1), k.expected) << k.name;
+  }
+}
+
+TEST(WinScroll, LfOnTheBottomRowScrollsOnlyTheWindow) {
+  Screen s;
+  WinPrint(s.w, 2, "status24\r\nstatus25");
+  WinSetAttribute(s.w, 1, 0x1E);
+  WinPrint(s.w, 1, "first\r\nsecond");
+  WinPrint(s.w, 1, "\x1b[23;1Hbottom\n");
+  EXPECT_EQ(s.Row(1, 1, 6), "second");
+  EXPECT_EQ(s.Row(22, 1, 6), "bottom");
+  EXPECT_EQ(s.Row(23, 1, 6), "      ");
+  EXPECT_EQ(s.Attr(23, 1), 0x1E);
+  EXPECT_EQ(s.Row(24, 1, 8), "status24");
+  EXPECT_EQ(s.Row(25, 1, 8), "status25");
+  EXPECT_EQ(s.Cursor(1), std::make_pair(23, 7));
+}
+
+TEST(WinScroll, WritingTheLastCellOfTheStatusWindowScrollsIt) {
+  Screen s;
+  WinPrint(s.w, 2, "top");
+  WinPrint(s.w, 2, "\x1b[25;80HZ");
+  EXPECT_EQ(s.Row(24, 80, 1), "Z");
+  EXPECT_EQ(s.Row(25, 1, 3), "   ");
+  EXPECT_EQ(s.Cursor(2), std::make_pair(25, 1));
+}
+
+TEST(WinClear, BlanksOnlyTheWindowWithItsAttribute) {
+  Screen s;
+  WinPrint(s.w, 2, "keep");
+  WinPrint(s.w, 1, "gone");
+  WinSetAttribute(s.w, 1, 0x17);
+  WinClear(s.w, 1);
+  EXPECT_EQ(s.Row(1, 1, 4), "    ");
+  EXPECT_EQ(s.Attr(1, 1), 0x17);
+  EXPECT_EQ(s.Attr(23, 80), 0x17);
+  EXPECT_EQ(s.Row(24, 1, 4), "keep");
+  EXPECT_EQ(s.Attr(24, 1), 0x07);
+}
+
+TEST(WinWordWrap, WrapsAtBlanksAndCutsLongWords) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 0, 1, 11, 3, 20);  // ten columns wide, from column 11
+  WinAnsiOn(w, 1);
+  WinPrint(w, 1, "\x1b[7hone two three");
+  EXPECT_EQ(v.RowText(1).substr(10, 10), "one two   ");
+  EXPECT_EQ(v.RowText(2).substr(10, 10), "three     ");
+  int r = 0, c = 0;
+  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(c, 16);
+
+  WinPrint(w, 1, "\x1b[2J" "abcdefghijklm");  // no blank in the line: cut at the edge
+  EXPECT_EQ(v.RowText(1).substr(10, 10), "abcdefghij");
+  EXPECT_EQ(v.RowText(2).substr(10, 3), "klm");
+
+  WinPrint(w, 1, "\x1b[l\x1b[2J" "one two three");  // wrap off again
+  EXPECT_EQ(v.RowText(1).substr(10, 10), "one two th");
+}
+
+TEST(WinWordWrap, OnTheBottomRowTheWindowScrollsFirst) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 0, 1, 1, 2, 10);
+  WinAnsiOn(w, 1);
+  WinSetAttribute(w, 1, 0x1F);
+  WinPrint(w, 1, "\x1b[7h" "first\r\n" "aa bbbbbbbbb");
+  EXPECT_EQ(v.RowText(1).substr(0, 10), "aa        ");
+  EXPECT_EQ(v.RowText(2).substr(0, 10), "bbbbbbbbb ");
+  EXPECT_EQ(v.At(1, 5).attr, 0x1F);  // the moved cells were blanked with the attribute
+}
+
+TEST(WinWordWrap, BlankInTheLeftmostCellIsNotSearched) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 0, 1, 1, 3, 5);
+  WinAnsiOn(w, 1);
+  WinPrint(w, 1, "\x1b[7h" " abcdef");
+  EXPECT_EQ(v.RowText(1).substr(0, 5), " abcd");
+  EXPECT_EQ(v.RowText(2).substr(0, 2), "ef");
+}
+
+TEST(WinPrint, BellRingsTheLocalBell) {
+  Screen s;
+  int bells = 0;
+  s.w.bell = [&] { ++bells; };
+  WinPrint(s.w, 1, "a\ab\x1b[\a1C");
+  EXPECT_EQ(bells, 2);
+  EXPECT_EQ(s.Row(1, 1, 3), "ab ");
+  Screen quiet;  // no bell set: nothing happens
+  EXPECT_EQ(WinPrint(quiet.w, 1, "\a"), 0);
+}
+
+TEST(WinPrint, NulIsStoredAsIs) {
+  Screen s;
+  WinPrint(s.w, 1, std::string("\0", 1));
+  EXPECT_EQ(s.video.At(1, 1).ch, 0);
+}
+
+TEST(WinPrint, PlainWriterShowsEscapeSequences) {
+  platform::VideoBuffer v;
+  Windows w{v};
+  WinDefine(w, 1, 0, 1, 1, 23, 80);
+  WinPrint(w, 1, "\x1b[2J");
+  EXPECT_EQ(v.RowText(1).substr(0, 4), "\x1b[2J");
+}
+
+TEST(WinPrint, EveryChangeIsAnnouncedToThePresenter) {
+  Screen s;
+  uint64_t g = s.video.generation;
+  WinPrint(s.w, 1, "a");
+  EXPECT_GT(s.video.generation, g);
+  g = s.video.generation;
+  WinLocate(s.w, 1, 5, 5);
+  EXPECT_GT(s.video.generation, g);
+  g = s.video.generation;
+  WinClear(s.w, 2);
+  EXPECT_GT(s.video.generation, g);
+  EXPECT_EQ(s.video.cursorRow, 24);  // the hardware cursor follows the last window used
+}
+
+}  // namespace
+}  // namespace console
