@@ -1,3 +1,4 @@
+// SPLEDIT: the sysop's editor for the dunk expressions in SYSOP.DNK of the current folder.
 #include <unistd.h>
 
 #include <cstdio>

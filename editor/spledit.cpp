@@ -1,7 +1,154 @@
 #include "editor/spledit.h"
 
+#include <cctype>
+#include <vector>
+
+#include "editor/console.h"
+#include "gamedata/game_data.h"
+#include "platform/cp437.h"
+
 namespace editor {
 
-int RunSpledit(std::FILE*, std::FILE*, bool) { return 0; }
+namespace {
+
+constexpr size_t kGameSlots = gamedata::kSlots;
+
+std::string TrimBlanks(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+// Prints the prompt and reads until the answer is acceptable; false at end of input.
+bool Ask(Console& c, std::string_view prompt, std::string& answer) {
+  for (;;) {
+    c.Print(prompt);
+    std::string line;
+    if (!c.ReadLine(line)) return false;
+    if (ParseAnswer(line, answer)) return true;
+    c.Line("Redo from start");
+  }
+}
+
+// Adds expressions until the sysop answers anything but Y; false at end of input.
+bool AddExpressions(Console& c, const std::string& path) {
+  size_t held = gamedata::ListExpressions(path).size();
+  bool told = false;
+  for (;;) {
+    c.ClearScreen();
+    if (held >= kGameSlots && !told) {
+      c.Line("SYSOP.DNK already holds " + std::to_string(held) +
+             " expressions; the game shows only the first ten.");
+      told = true;
+    }
+    std::string text, number;
+    if (!Ask(c, "Enter The Expression: ", text)) return false;
+    if (!Ask(c, "Enter Expression Number: ", number)) return false;
+    std::string error;
+    if (gamedata::AppendExpression(path, {number, text}, &error)) {
+      ++held;
+    } else {
+      c.Line("The expression was not saved: " + error);
+    }
+    c.Line("");
+    c.Line("Add Another Expression (Y/N)?");
+    char key = 0;
+    if (!c.ReadKey(key)) return false;
+    c.Print("\n");
+    if (std::toupper(static_cast<unsigned char>(key)) != 'Y') return true;
+  }
+}
+
+// Lists every record of the file, however many; false at end of input.
+bool ListExpressionFile(Console& c, const std::string& path) {
+  c.ClearScreen();
+  c.Line("EXPRESSION    ");
+  bool missing = false, cutShort = false;
+  std::string error;
+  std::vector<gamedata::TextEntry> records = gamedata::ListExpressions(path, &missing, &cutShort, &error);
+  if (missing) c.Line("(SYSOP.DNK does not exist yet: no expressions)");
+  if (!error.empty()) c.Line("(" + error + ")");
+  for (size_t i = 0; i < records.size(); ++i) {
+    c.Line("");
+    c.Line(platform::Cp437ToUtf8(ZoneLine(records[i].number, records[i].text)));
+    if (cutShort && i + 1 == records.size()) c.Line("(SYSOP.DNK ends in the middle of this record)");
+  }
+  c.Line("");
+  std::string ignored;
+  return Ask(c, "Press Enter to Continue? ", ignored);
+}
+
+}  // namespace
+
+bool ParseAnswer(std::string_view line, std::string& answer) {
+  std::string t = TrimBlanks(line);
+  if (!t.empty() && t[0] == '"') {
+    size_t close = t.find('"', 1);
+    if (close == std::string::npos) {
+      answer = t.substr(1);
+      return true;
+    }
+    if (!TrimBlanks(std::string_view(t).substr(close + 1)).empty()) return false;
+    answer = t.substr(1, close - 1);
+    return true;
+  }
+  if (t.find(',') != std::string::npos) return false;
+  answer = t;
+  return true;
+}
+
+std::string ZoneLine(std::string_view number, std::string_view text) {
+  constexpr size_t kZone = 14, kLastZone = 71;
+  std::string out(number);
+  size_t col = out.size() + 1;  // where the next character goes, from 1
+  // A comma in a print list moves to the start of the next zone, or to a new line past the last.
+  auto nextZone = [&] {
+    size_t start = ((col - 1) / kZone + 1) * kZone + 1;
+    if (start > kLastZone) {
+      out += "\n";
+      col = 1;
+      return;
+    }
+    out.append(start - col, ' ');
+    col = start;
+  };
+  nextZone();
+  out += "  ";
+  col += 2;
+  nextZone();
+  out += text;
+  return out;
+}
+
+int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::string& dataPath) {
+  Console c(in, out, outIsTerminal);
+  for (;;) {
+    c.ClearScreen();
+    c.Line("1.Enter a Dunk Expression");
+    c.Line("2.View the Expressions");
+    c.Line("3.Quit");
+    std::string answer;
+    bool more = Ask(c, "Enter your selection ", answer);
+    if (more) {
+      if (answer == "3") {
+        c.ClearScreen();
+        c.Line("SPLEDIT   Splashtank Expression Editor Release 1.00");
+        return 0;
+      }
+      if (answer == " ") continue;
+      more = answer == "2" ? ListExpressionFile(c, dataPath) : AddExpressions(c, dataPath);
+    }
+    if (!more) {
+      // End of input: nothing half-done is left behind, every record is already whole on disk.
+      c.Print("\n");
+      return 0;
+    }
+  }
+}
+
+int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal) {
+  return RunSpledit(in, out, outIsTerminal, "SYSOP.DNK");
+}
 
 }  // namespace editor

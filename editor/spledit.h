@@ -2,10 +2,24 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace editor {
 
-// Runs the menu until Quit or end of input; returns the exit status.
+// Runs the menu until Quit or end of input; returns the exit status. Works on SYSOP.DNK in
+// the current folder.
 int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal);
+// The same on the expression file named.
+int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::string& dataPath);
+
+// A typed line under the console's answer rules: blanks trimmed; a line starting with a double
+// quote yields the text up to the next one; a comma outside quotes (or text after the closing
+// quote) is refused. False means "Redo from start".
+bool ParseAnswer(std::string_view line, std::string& answer);
+
+// The listing line of one record: number at column 1, two blanks at the next 14-column print
+// zone, the expression at the zone after that.
+std::string ZoneLine(std::string_view number, std::string_view text);
 
 }  // namespace editor
