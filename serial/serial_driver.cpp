@@ -179,7 +179,9 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
   Slot* s;
   int rc = FindSlot(d, port, s);
   if (rc != kOk) return rc;
-  // A port closed earlier gave its device back; it answers again or it is not there.
+  // A port closed earlier gave its device back, and a hung-up line is dead until opened
+  // afresh; either answers again or it is not there.
+  if (s->device && s->hungUp) RestoreDevice(*s);
   if (!s->device) {
     s->device = d.factory.Open(port);
     if (!s->device) return kNoUart;

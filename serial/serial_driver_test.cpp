@@ -306,8 +306,10 @@ TEST(SerialDriver, HangUpLosesCarrierForGood) {
   std::vector<platform::WaitFd> fds;
   ComWaitFds(r.com, fds);
   EXPECT_TRUE(fds.empty());
-  // A new opening starts a new call.
+  // A new opening starts a new call on a freshly opened device.
   ASSERT_EQ(ComOpen(r.com, 1, 2400, 0, 1, 8), kOk);
+  EXPECT_EQ(line->opens, 2);
+  EXPECT_TRUE(line->restored);
   EXPECT_TRUE(ComLineUp(r.com, 1));
   EXPECT_EQ(r.Waiting(1), 0);
 }
