@@ -65,6 +65,12 @@ TEST(OpenSerialPort, RefusedOpeningEndsWithTheErrorCode) {
     if (c.device) r.serial.AddLine(2);
     EXPECT_EQ(r.Open(), c.message) << c.name;
     EXPECT_FALSE(r.door.startedRemote) << c.name;
+    // Shown to the sysop in light red on black, the cursor on the next line.
+    const auto& screen = r.door.video;
+    EXPECT_EQ(r.ScreenRow(1).substr(0, std::string(c.message).size()), c.message) << c.name;
+    EXPECT_EQ(screen.At(1, 1).attr, 0x0C) << c.name;
+    EXPECT_EQ(screen.cursorRow, 2) << c.name;
+    EXPECT_EQ(screen.cursorCol, 1) << c.name;
   }
 }
 
@@ -96,6 +102,8 @@ TEST(OpenSerialPort, RefusedResourcesEndBeforeThePortIsTouched) {
   Remote r(2, 2400, 8);
   auto line = r.serial.AddLine(2);
   EXPECT_EQ(r.Open("IRQ=16", "ADDR=&H2E8"), "Not able to set new IRQ and Address");
+  EXPECT_EQ(r.ScreenRow(1).substr(0, 35), "Not able to set new IRQ and Address");
+  EXPECT_EQ(r.door.video.cursorRow, 2);
   EXPECT_EQ(line->opens, 0);
   EXPECT_EQ(r.door.com.irq[2], 3);
   EXPECT_FALSE(r.door.startedRemote);
