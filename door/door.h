@@ -5,6 +5,7 @@
 
 #include "console/windows.h"
 #include "door/door_state.h"
+#include "input/input_state.h"
 #include "input/time_accounting.h"
 #include "platform/platform.h"
 #include "platform/video_buffer.h"
@@ -23,6 +24,7 @@ struct Door {
   console::Windows win;
   serial::Driver com;
   input::TimeAccount time;
+  input::InputState inputState;
 
   // Options cut from the command line by start-up, handed to the port opening.
   std::string IrqOption;

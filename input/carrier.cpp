@@ -1,16 +1,106 @@
 #include "input/carrier.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "door/closing.h"
 #include "door/door.h"
+#include "input/wait.h"
+#include "output/output_primitives.h"
+#include "platform/serial_device.h"
+#include "platform/signals.h"
+#include "serial/serial_driver.h"
 
 namespace input {
 
-int CarrierTest(door::Door&) { return 1; }
-int RemoteBytesWaiting(door::Door&) { return 0; }
-void ReadRemoteChar(door::Door&, std::string&) {}
-std::string ReadRemoteKey(door::Door&) { return ""; }
-void Delay(door::Door&, int) {}
+namespace {
+
+bool Local(const door::Door& d) { return d.st.BaudRate == 1; }
+
+int RingCount(door::Door& d) {
+  int count = 0;
+  if (serial::ComReceivedCount(d.com, d.st.ComPort, count) != serial::kOk) return 0;
+  return std::max(count, 0);
+}
+
+std::string TakeFromRing(door::Door& d) {
+  std::string out;
+  serial::ComRead(d.com, d.st.ComPort, 1, out);
+  return out;
+}
+
+// Today's clients end a line with CR LF (or CR NUL): the LF right after a CR belongs to
+// the same ENTER and is dropped here, so that no reader sees a second key. To know
+// whether a byte is that LF, the one after a CR is taken from the ring early and kept.
+void LookPastCR(door::Door& d) {
+  auto& in = d.inputState;
+  while (in.lastRemoteWasCR && in.pendingRemote.empty() && RingCount(d) > 0) {
+    std::string next = TakeFromRing(d);
+    if (next.empty()) return;
+    in.lastRemoteWasCR = false;
+    if (next != "\n") in.pendingRemote = next;
+  }
+}
+
+}  // namespace
+
+int CarrierTest(door::Door& d) {
+  if (Local(d)) return 1;
+  if (platform::HangupPending()) return 0;
+  uint8_t status = 0;
+  serial::ComModemStatus(d.com, d.st.ComPort, status);
+  return (status & platform::kModemCarrier) ? 1 : 0;
+}
+
+int RemoteBytesWaiting(door::Door& d) {
+  if (Local(d)) return 0;
+  if (CarrierTest(d) == 0) CarrierLostExit(d);
+  LookPastCR(d);
+  return RingCount(d) + static_cast<int>(d.inputState.pendingRemote.size());
+}
+
+void ReadRemoteChar(door::Door& d, std::string& text) {
+  if (Local(d)) return;
+  if (CarrierTest(d) == 0) CarrierLostExit(d);
+  LookPastCR(d);
+  auto& in = d.inputState;
+  std::string c;
+  if (!in.pendingRemote.empty()) {
+    c.swap(in.pendingRemote);
+  } else if (RingCount(d) > 0) {
+    c = TakeFromRing(d);
+  }
+  if (c.empty()) return;
+  in.lastRemoteWasCR = c == "\r";
+  // DEL is what most clients send for the backspace key.
+  if (c == "\x7f") c = "\b";
+  text = c;
+}
+
+std::string ReadRemoteKey(door::Door& d) {
+  std::string key;
+  if (Local(d)) return key;
+  if (RemoteBytesWaiting(d) > 0) ReadRemoteChar(d, key);
+  return key;
+}
+
+void Delay(door::Door& d, int seconds) {
+  // Measured on the monotonic clock: midnight and clock steps cannot stretch or cut it.
+  const int64_t end = d.pf.clock.MonotonicMs() + static_cast<int64_t>(std::max(seconds, 0)) * 1000;
+  for (;;) {
+    // Ending on a signal: no one watches the farewell, and the board wants its drop file.
+    if (d.ending) return;
+    if (CarrierTest(d) == 0) CarrierLostExit(d);
+    int64_t now = d.pf.clock.MonotonicMs();
+    if (now >= end) return;
+    WaitStep(d, static_cast<int>(std::min<int64_t>(end - now, 1000)));
+  }
+}
+
 void CarrierLostExit(door::Door& d) {
+  output::LocalColour(d, 12, 0);
+  output::LocalPrint(d, "", 1);
+  output::LocalPrint(d, "Carrier Dropped...", 1);
   d.st.BaudRate = 1;
   door::CloseDoor(d);
 }

@@ -1,10 +1,55 @@
 #include "input/wait.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "door/door.h"
+#include "input/carrier.h"
+#include "platform/signals.h"
+#include "serial/serial_driver.h"
 
 namespace input {
 
-void WaitStep(door::Door&, int) {}
-int MsToNextSecond(door::Door&) { return 1000; }
+namespace {
+
+bool SignalAsksToEnd() { return platform::HangupPending() || platform::TerminatePending(); }
+
+// A hang-up or a terminate request: nobody is left to answer, so the door ends the way a
+// lost carrier ends it (drop file back, no farewell waits). Once ending, the flags are not
+// acted on again: the closing that follows runs its own waits.
+void EndOnSignal(door::Door& d) {
+  if (d.ending || !SignalAsksToEnd()) return;
+  d.ending = true;
+  CarrierLostExit(d);
+}
+
+}  // namespace
+
+void WaitStep(door::Door& d, int maxMs) {
+  EndOnSignal(d);
+  if (d.video.generation != d.inputState.presentedGeneration) {
+    d.pf.terminal.Present(d.video);
+    d.inputState.presentedGeneration = d.video.generation;
+  }
+  serial::ComService(d.com);
+
+  std::vector<platform::WaitFd> fds;
+  if (int k = d.pf.terminal.KeyFd(); k >= 0) fds.push_back({k, true, false});
+  serial::ComWaitFds(d.com, fds);
+  if (int s = platform::SignalFd(); s >= 0) fds.push_back({s, true, false});
+
+  int timeout = std::clamp(maxMs, 0, MsToNextSecond(d));
+  d.pf.waiter.Wait(fds, timeout);
+
+  serial::ComService(d.com);
+  EndOnSignal(d);
+}
+
+int MsToNextSecond(door::Door& d) {
+  int64_t now = d.pf.clock.MonotonicMs();
+  int64_t into = now % 1000;
+  if (into < 0) into += 1000;
+  return static_cast<int>(1000 - into);
+}
 
 }  // namespace input
