@@ -1,17 +1,91 @@
 #include "game/game.h"
 
+#include "console/line_printing.h"
+#include "console/selection_menu.h"
 #include "door/closing.h"
 #include "door/door.h"
 #include "door/start_door.h"
+#include "output/display_files.h"
+#include "output/output_primitives.h"
+#include "output/text_commands.h"
+#include "platform/files.h"
 
 namespace game {
 
+namespace {
+
+void LocalLine(door::Door& d, const std::string& text) { output::LocalPrint(d, text, 1); }
+
+// Whatever could not be read cleanly goes to the sysop's screen; the game plays on with it.
+void TellNotes(door::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
+  for (const gamedata::LoadNote& n : notes) {
+    std::string where = n.record > 0 ? std::string(file) + " record " + std::to_string(n.record) : file;
+    LocalLine(d, where + ": " + n.what);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TitleLines() {
+  return {"@X07Splashtank!", std::string(36, '\xc4') + " ", " ", " ", "@X0A Release Version: 1.20 ", " "};
+}
+
+void PressPause(door::Door& d) {
+  d.st.UtilCommand = "PRESS";
+  output::TextCommand(d);
+}
+
+void LoadGameData(door::Door& d, Game& g) {
+  std::vector<gamedata::LoadNote> notes;
+  LocalLine(d, "Loading Insult Files");
+  g.insults = gamedata::LoadTextList(platform::ResolvePath("SYSOP.INS"), &notes);
+  TellNotes(d, "SYSOP.INS", notes);
+  notes.clear();
+  LocalLine(d, "Loading Exclamations into Memory");
+  g.exclamations = gamedata::LoadTextList(platform::ResolvePath("SYSOP.DNK"), &notes);
+  TellNotes(d, "SYSOP.DNK", notes);
+  notes.clear();
+  LocalLine(d, "Loading Sysops into Memory");
+  g.sysops = gamedata::LoadSysopList(platform::ResolvePath("SYSOP.DAT"), &notes);
+  TellNotes(d, "SYSOP.DAT", notes);
+  LocalLine(d, "COMPLETE!!!!");
+}
+
 void RunGame(door::Door& d, const std::string& commandLine) {
   door::StartDoor(d, commandLine);
-  door::CloseDoor(d);
+  d.st.ProgramTitle = "Splashtank!";
+  d.st.ProgramVersion = "1.20";
+  output::ClearScreen(d);
+  output::NewLines(d, 3);
+  console::ShowLines(d, TitleLines(), 1, 6);
+  output::NewLines(d, 3);
+  PressPause(d);
+  output::ClearScreen(d);
+  output::DisplayFile(d, "TITLE", 1, 0, 1);
+  Game g;
+  LoadGameData(d, g);
+  MainMenu(d, g);
 }
-void LoadGameData(door::Door&, Game&) {}
-void DunkGame(door::Door& d, Game&) { door::CloseDoor(d); }
-void OrderOfWetness(door::Door&, const Game&) {}
+
+void MainMenu(door::Door& d, Game& g) {
+  for (;;) {
+    output::ClearScreen(d);
+    std::vector<std::string> items = {"1) Dunk a Sysop", "2) Order of Wetness", "3) Exit to " + d.st.BoardName};
+    output::NewLines(d, 2);
+    output::CentreNext(d, "SPLASHTANK");
+    output::DoorPrint(d, "SPLASHTANK", 0, 1, 9);
+    output::NewLines(d, 2);
+    int choice = 0;
+    console::SelectMenu(d, items, 1, 1, 3, 4, 9, 7, choice);
+    output::NewLines(d, 3);
+    if (choice == 1) DunkGame(d, g);
+    if (choice == 2) OrderOfWetness(d, g);
+    if (choice == 3) {
+      output::ClearScreen(d);
+      output::DoorPrint(d, "Thank You for Playing Splashtank", 0, 1, 9);
+      door::CloseDoor(d);
+    }
+  }
+}
 
 }  // namespace game

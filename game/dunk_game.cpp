@@ -1,0 +1,96 @@
+#include "door/closing.h"
+#include "door/door.h"
+#include "game/game.h"
+#include "input/carrier.h"
+#include "input/line_input.h"
+#include "output/display_files.h"
+#include "output/output_primitives.h"
+#include "platform/files.h"
+
+namespace game {
+
+namespace {
+
+// Asks until the caller names a sysop; returns the slot.
+int ChooseSysop(door::Door& d, const Game& g) {
+  for (;;) {
+    output::ClearScreen(d);
+    output::CentreNext(d, "DUNKING A SYSOP");
+    output::DoorPrint(d, "DUNKING A SYSOP", 0, 1, 1);
+    output::NewLines(d, 1);
+    OrderOfWetness(d, g);
+    output::NewLines(d, 1);
+    input::GetInput(d, "Enter the Number of the Sysop you want to Dunk ", 2, 12);
+    int slot = SelectSysop(g, d.st.InputText);
+    if (slot > 0) return slot;
+    output::DoorPrint(d, "Incorrect Selection try again", 0, 1, 4);
+  }
+}
+
+// One ball: the verdict is drawn before the caller throws; returns true on a hit.
+bool Throw(door::Door& d, const Game& g) {
+  bool hit = IsHit(DrawOneToTen(d));
+  int textNumber = DrawOneToTen(d);
+  output::ClearScreen(d);
+  output::DisplayFile(d, "DUNK", 1, 0, 0);
+  output::NewLines(d, 1);
+  input::GetInput(d, "Press <ENTER> to throw a ball", -1, 10);
+  output::ClearScreen(d);
+  output::DisplayFile(d, hit ? "HIT" : "MISS", 1, 0, 0);
+  const gamedata::TextList& texts = hit ? g.exclamations : g.insults;
+  // Centring adds blanks to the text it is given: a copy keeps the slot as loaded.
+  std::string shown = texts[static_cast<size_t>(textNumber - 1)].text;
+  output::CentreNext(d, shown);
+  output::DoorPrint(d, shown, 0, 1, textNumber);
+  PressPause(d);
+  return hit;
+}
+
+// Adds the hits to SYSOP.DAT as it is now on disk (another node may have saved meanwhile).
+void SaveHits(door::Door& d, Game& g, int slot, int hits) {
+  std::string error;
+  gamedata::SysopList saved;
+  if (gamedata::AddDunks(platform::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
+    g.sysops = saved;
+    return;
+  }
+  gamedata::SysopEntry& e = g.sysops[static_cast<size_t>(slot - 1)];
+  int sum = e.count + hits;
+  e.count = static_cast<int16_t>(sum > gamedata::kMaxCount ? gamedata::kMaxCount : sum);
+  output::LocalPrint(d, "SYSOP.DAT was not saved: " + error, 1);
+}
+
+}  // namespace
+
+int SelectSysop(const Game& g, const std::string& answer) {
+  if (answer.empty()) return 0;
+  for (int slot = 1; slot <= gamedata::kSlots; ++slot)
+    if (g.sysops[static_cast<size_t>(slot - 1)].number == answer) return slot;
+  return 0;
+}
+
+bool IsHit(int throwValue) { return throwValue >= 6; }
+
+int DrawOneToTen(door::Door& d) {
+  int v = static_cast<int>(10.0 * d.pf.random.Uniform()) + 1;
+  return v < 1 ? 1 : v > 10 ? 10 : v;
+}
+
+void DunkGame(door::Door& d, Game& g) {
+  int slot = ChooseSysop(d, g);
+  int hits = 0;
+  for (int ballsLeft = 5; ballsLeft > 0; --ballsLeft)
+    if (Throw(d, g)) ++hits;
+  output::ClearScreen(d);
+  output::DoorPrint(d, "You have used your Five Balls", 0, 1, 9);
+  output::NewLines(d, 3);
+  input::Delay(d, 1);
+  // Only a game played to its end gets here: one cut short by the door frame saves nothing.
+  SaveHits(d, g, slot, hits);
+  OrderOfWetness(d, g);
+  output::ClearScreen(d);
+  output::DoorPrint(d, "Thank You for Playing Splashtank", 0, 1, 9);
+  door::CloseDoor(d);
+}
+
+}  // namespace game
