@@ -1,13 +1,245 @@
 #include "input/line_input.h"
 
+#include <algorithm>
+#include <string>
+
+#include "console/status_line.h"
+#include "console/windows.h"
+#include "door/closing.h"
 #include "door/door.h"
+#include "input/carrier.h"
+#include "input/sysop_keys.h"
+#include "input/time_accounting.h"
+#include "input/wait.h"
+#include "output/output_primitives.h"
+#include "platform/clock.h"
+#include "platform/sysop_terminal.h"
 
 namespace input {
 
-void GetInput(door::Door& d, std::string_view, int, int) { d.st.InputText.clear(); }
-void StartWaitChecks(door::Door&, WaitChecks&) {}
-void RunWaitChecks(door::Door&, WaitChecks&) {}
-void RestartInactivity(door::Door&, WaitChecks&) {}
-void EraseLastChar(door::Door&, std::string& text) { if (!text.empty()) text.pop_back(); }
+namespace {
+
+constexpr int kChatSysopColour = 10;
+constexpr int kWrapColumn = 79;
+
+std::string ClockText(door::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
+
+int64_t NowMs(door::Door& d) { return d.pf.clock.MonotonicMs(); }
+
+// Minutes left and their warnings, then the inactivity deadline.
+void CheckTimeAndInactivity(door::Door& d, WaitChecks& w) {
+  int minutes = 0;
+  CalcMinutesLeft(d, minutes);
+  d.st.MinutesLeft = minutes;
+  if (minutes < 7) CheckTimeWarnings(d, minutes);
+  if (NowMs(d) >= w.deadlineMs) {
+    output::DoorPrint(d, "Sorry, but your keyboard time has expired!", 1, 1, 12);
+    door::CloseDoor(d);
+  }
+}
+
+// The status line shows the clock and the minutes: redraw it when either moved.
+void RefreshStatusLine(door::Door& d, WaitChecks& w) {
+  std::string clock = ClockText(d);
+  if (clock != w.lastClock || d.st.MinutesLeft != w.lastMinutes) {
+    w.lastClock = clock;
+    w.lastMinutes = d.st.MinutesLeft;
+    console::StatusLine(d);
+  }
+}
+
+int CursorColumn(door::Door& d) {
+  int row = 1, col = 1;
+  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  return col;
+}
+
+// A typed key shown on both sides as it is: caller text is never markup.
+void Echo(door::Door& d, const std::string& key) {
+  output::LocalPrint(d, key, 0);
+  output::SendRemote(d, key);
+}
+
+void UseColour(door::Door& d, int fore) {
+  std::string code;
+  output::SelectColour(d, code, fore, d.st.BackColour);
+  output::SendRemote(d, code);
+}
+
+bool IsSysopKey(const std::string& key) { return key.size() >= 2 && key[0] == '\0'; }
+
+// One waiting GetInput: the question being asked and, while the sysop chats, what it kept.
+struct Session {
+  Session(door::Door& door, std::string_view p, int max, int colour)
+      : d(door), prompt(p), maxLength(max), promptColour(colour) {}
+
+  door::Door& d;
+  std::string_view prompt;
+  int maxLength;
+  int promptColour;
+  WaitChecks checks;
+  bool inChat = false;
+  std::string savedAnswer;
+  int savedMaxLength = 0;
+  std::string savedValidChars;
+  int64_t chatStartMs = 0;
+
+  // The prompt, what was typed so far, then the answer's colour on both sides.
+  void ShowPrompt() {
+    std::string p(prompt);
+    output::DoorPrint(d, p, 0, 0, promptColour);
+    output::DoorPrint(d, "", 0, 0, d.st.InputColour);
+    output::PlainPrint(d, d.st.InputText);
+    UseColour(d, d.st.InputColour);
+  }
+
+  void StartChat() {
+    output::NewLines(d, 3);
+    output::DoorPrint(d, ("Sysop started chat at " + ClockText(d)).c_str(), 0, 1, 15);
+    output::NewLines(d, 1);
+    output::DoorPrint(d, "Hello, ", 0, 0, kChatSysopColour);
+    output::PlainPrint(d, d.st.UserName);
+    std::string rest = ". This is " + d.st.SysopName + ". ";
+    output::DoorPrint(d, rest, 0, 0, kChatSysopColour);
+    // The chat line always holds what stands on the current screen line.
+    savedAnswer = d.st.InputText;
+    d.st.InputText = "Hello, " + d.st.UserName + ". This is " + d.st.SysopName + ". ";
+    savedMaxLength = maxLength;
+    maxLength = 0;
+    savedValidChars = d.st.ValidChars;
+    d.st.ValidChars = d.st.DefaultValidChars;
+    inChat = true;
+    chatStartMs = NowMs(d);
+  }
+
+  void EndChat() {
+    inChat = false;
+    output::NewLines(d, 3);
+    output::DoorPrint(d, ("Sysop ended chat at " + ClockText(d)).c_str(), 0, 1, 15);
+    d.st.InputText.clear();
+    output::NewLines(d, 2);
+    d.st.ValidChars = savedValidChars;
+    maxLength = savedMaxLength;
+    CreditChatTime(d, chatStartMs);
+    d.st.InputText = savedAnswer;
+    ShowPrompt();
+  }
+
+  // The chat line reached the right edge: the unfinished word moves to the next line.
+  // A line without a blank stays as typed, and typing goes on at the start of the next.
+  void ChatWordWrap() {
+    std::string& line = d.st.InputText;
+    size_t blank = line.rfind(' ');
+    if (blank == std::string::npos) {
+      line.clear();
+      output::NewLines(d, 1);
+      return;
+    }
+    output::EraseFrom(d, static_cast<int>(blank) + 1);
+    output::NewLines(d, 1);
+    line.erase(0, blank + 1);
+    output::DoorPrint(d, "", 0, 0, output::KeepColour);
+    output::PlainPrint(d, line);
+  }
+
+  // ENTER: true when the answer is complete.
+  bool Enter() {
+    if (inChat) {
+      d.st.InputText.clear();
+      output::NewLines(d, 1);
+      return false;
+    }
+    if (d.st.SkipEnterNewline == 1) {
+      d.st.SkipEnterNewline = 0;
+    } else {
+      output::NewLines(d, 1);
+    }
+    return true;
+  }
+
+  // One pass of the wait; true when the answer is complete.
+  bool Pass() {
+    CheckTimeAndInactivity(d, checks);
+    if (inChat && CursorColumn(d) == kWrapColumn) {
+      ChatWordWrap();
+      return false;
+    }
+    RefreshStatusLine(d, checks);
+
+    std::string key = d.pf.terminal.LocalKey();
+    if (key == platform::keys::F10 && !inChat) {
+      StartChat();
+      return false;
+    }
+    if (IsSysopKey(key)) {
+      HandleSysopKey(d, key, checks.deadlineMs);
+      return false;
+    }
+    if (key == "\x1b" && inChat) {
+      EndChat();
+      return false;
+    }
+    bool fromCaller = key.empty();
+    if (fromCaller) key = ReadRemoteKey(d);
+    if (key.empty()) {
+      WaitStep(d, static_cast<int>(std::clamp<int64_t>(checks.deadlineMs - NowMs(d), 0, 1000)));
+      return false;
+    }
+    return Key(key, fromCaller);
+  }
+
+  bool Key(const std::string& key, bool fromCaller) {
+    if (key == "\r") return Enter();
+    if (key == "\b") {
+      EraseLastChar(d, d.st.InputText);
+      return false;
+    }
+    if (key.size() != 1 || d.st.ValidChars.find(key[0]) == std::string::npos) return false;
+    if (maxLength == -1) {
+      d.st.InputText = key;
+      Echo(d, key);
+      return Enter();
+    }
+    if (maxLength > 0 && static_cast<int>(d.st.InputText.size()) >= maxLength) return false;
+    d.st.InputText += key;
+    if (inChat) UseColour(d, fromCaller ? d.st.InputColour : kChatSysopColour);
+    RestartInactivity(d, checks);
+    Echo(d, key);
+    return false;
+  }
+};
+
+}  // namespace
+
+void GetInput(door::Door& d, std::string_view prompt, int maxLength, int promptColour) {
+  Session s(d, prompt, maxLength, promptColour);
+  StartWaitChecks(d, s.checks);
+  d.st.InputText.clear();
+  s.ShowPrompt();
+  while (!s.Pass()) {
+  }
+}
+
+void StartWaitChecks(door::Door& d, WaitChecks& w) {
+  w.lastClock.clear();
+  w.lastMinutes = 0;
+  RestartInactivity(d, w);
+}
+
+void RunWaitChecks(door::Door& d, WaitChecks& w) {
+  CheckTimeAndInactivity(d, w);
+  RefreshStatusLine(d, w);
+}
+
+void RestartInactivity(door::Door& d, WaitChecks& w) {
+  w.deadlineMs = NowMs(d) + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
+}
+
+void EraseLastChar(door::Door& d, std::string& text) {
+  if (text.empty()) return;
+  text.pop_back();
+  output::LocalPrint(d, "\b \b", 0);
+  output::SendRemote(d, "\b \b");
+}
 
 }  // namespace input

@@ -1,9 +1,137 @@
 #include "input/sysop_keys.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/status_line.h"
+#include "door/closing.h"
 #include "door/door.h"
+#include "output/output_primitives.h"
+#include "platform/private_file.h"
+#include "platform/sysop_terminal.h"
+#include "platform/video_buffer.h"
+#include "serial/serial_driver.h"
 
 namespace input {
 
-void HandleSysopKey(door::Door&, std::string_view, int64_t&) {}
+namespace {
+
+constexpr const char* kScreenSaveFile = "HW40.BSV";
+constexpr int kScreenBytes = platform::kScreenRows * platform::kScreenCols * 2;
+constexpr size_t kHeaderBytes = 7;
+
+// -1 and 0 swap; any other value is left alone. True when the flag changed.
+bool Toggle(int& flag) {
+  if (flag != -1 && flag != 0) return false;
+  flag = flag == -1 ? 0 : -1;
+  return true;
+}
+
+void PutWord(std::string& out, unsigned v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+unsigned GetWord(const std::string& in, size_t at) {
+  return static_cast<unsigned char>(in[at]) | (static_cast<unsigned char>(in[at + 1]) << 8);
+}
+
+// The saved screen as the file holds it: marker, segment, offset, length, then the cells.
+std::string ScreenImage(const door::Door& d) {
+  std::string out;
+  out.reserve(kHeaderBytes + kScreenBytes);
+  out.push_back(static_cast<char>(0xFD));
+  PutWord(out, d.st.VideoSegment);
+  PutWord(out, 0);
+  PutWord(out, kScreenBytes);
+  for (const auto& c : d.video.cells) {
+    out.push_back(static_cast<char>(c.ch));
+    out.push_back(static_cast<char>(c.attr));
+  }
+  return out;
+}
+
+// Cells from a saved image; false when the file is not one this door wrote.
+bool RestoreImage(door::Door& d, const std::string& image) {
+  if (image.size() < kHeaderBytes || static_cast<unsigned char>(image[0]) != 0xFD) return false;
+  unsigned offset = GetWord(image, 3), length = GetWord(image, 5);
+  if (offset % 2 != 0 || offset + length > kScreenBytes || length % 2 != 0 ||
+      image.size() < kHeaderBytes + length)
+    return false;
+  for (unsigned i = 0; i < length; i += 2) {
+    auto& cell = d.video.cells[(offset + i) / 2];
+    cell.ch = static_cast<uint8_t>(image[kHeaderBytes + i]);
+    cell.attr = static_cast<uint8_t>(image[kHeaderBytes + i + 1]);
+  }
+  return true;
+}
+
+// The sysop leaves for a shell with the caller kept on the line, paused.
+void DosShell(door::Door& d, int64_t& deadlineMs) {
+  output::NewLines(d, 2);
+  output::DoorPrint(d, "Sysop has exited to DOS, please wait...", 0, 1, 11);
+
+  const auto cells = d.video.cells;  // the screen comes back from memory if the file fails
+  std::string problem;
+  bool saved = platform::WritePrivateFile(kScreenSaveFile, ScreenImage(d), &problem);
+
+  bool remote = d.st.BaudRate != 1;
+  if (remote) serial::ComSuspend(d.com, d.st.ComPort);
+  int status = d.pf.terminal.RunShell();
+  if (remote) serial::ComResume(d.com, d.st.ComPort);
+
+  d.video.cells = cells;
+  if (saved) {
+    std::optional<std::string> image = platform::ReadPrivateFile(kScreenSaveFile, &problem);
+    if (image && !RestoreImage(d, *image))
+      problem = std::string("Cannot read ") + kScreenSaveFile + ": not a saved screen";
+    std::string removeProblem;
+    if (!platform::RemoveFile(kScreenSaveFile, &removeProblem) && problem.empty()) problem = removeProblem;
+  }
+  ++d.video.generation;  // the whole screen is shown again
+  if (!problem.empty()) output::LocalPrint(d, problem, 1);
+  if (status < 0) output::LocalPrint(d, "No shell could be started.", 1);
+
+  output::NewLines(d, 2);
+  output::DoorPrint(d, "Thank you for waiting!", 0, 1, 11);
+  deadlineMs = d.pf.clock.MonotonicMs() + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
+}
+
+void ReturnToBoard(door::Door& d) {
+  output::NewLines(d, 3);
+  output::DoorPrint(d, "Sysop requested you return to PCBoard...", 1, 1, 12);
+  door::CloseDoor(d);
+}
+
+// A toggle and, for the pairs, the flag that goes off with it.
+struct FlagKey {
+  const std::string& key;
+  int door::DoorState::*flag;
+  int door::DoorState::*partner;
+};
+
+const FlagKey kFlagKeys[] = {
+    {platform::keys::F3, &door::DoorState::PrinterOn, nullptr},
+    {platform::keys::F4, &door::DoorState::PageBell, nullptr},
+    {platform::keys::F7, &door::DoorState::CallerAlarm, nullptr},
+    {platform::keys::AltN, &door::DoorState::SysopNext, &door::DoorState::ExitToDos},
+    {platform::keys::AltX, &door::DoorState::ExitToDos, &door::DoorState::SysopNext},
+};
+
+}  // namespace
+
+void HandleSysopKey(door::Door& d, std::string_view key, int64_t& deadlineMs) {
+  for (const auto& k : kFlagKeys) {
+    if (key != k.key) continue;
+    if (!Toggle(d.st.*k.flag)) return;
+    if (k.partner) d.st.*k.partner = 0;
+    console::StatusLine(d);
+    return;
+  }
+  if (key == platform::keys::F8) ReturnToBoard(d);
+  if (key == platform::keys::F5) DosShell(d, deadlineMs);
+  // Any other key (F10 during a chat among them) does nothing.
+}
 
 }  // namespace input
