@@ -126,6 +126,7 @@ void FakeWaiter::Wait(const std::vector<platform::WaitFd>&, int timeoutMs) {
   if (next > now && next - now < step) step = next - now;
   if (next <= now) step = 0;
   clock_.Advance(step);
+  if (onWait) onWait();
 }
 
 double FakeRandom::Uniform() {

@@ -99,6 +99,7 @@ class FakeWaiter : public platform::Waiter {
   void Wait(const std::vector<platform::WaitFd>& fds, int timeoutMs) override;
   int waits = 0;
   int64_t maxWaits = 2000000;  // a test that waits this often is stuck
+  std::function<void()> onWait;  // runs after every wait: lets a test act at a time (drop the carrier)
 
  private:
   FakeClock& clock_;
