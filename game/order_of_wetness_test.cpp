@@ -27,6 +27,7 @@ TEST(OrderOfWetness, TenLinesInFileOrderEachInItsSlotColour) {
   g.sysops[0] = {"1", "Bob", "Jones", 2};
   g.sysops[1] = {"2", "Ann", "Co-Sysop", 40};  // more dunks, still listed second
   g.sysops[2] = {"3", "Gus", "Tech", 2};
+  t.terminal.Key("\r");  // answers the pause after the list
   OrderOfWetness(t.door, g);
   for (int slot = 1; slot <= 10; ++slot) {
     std::string want = WetnessLine(g.sysops[static_cast<size_t>(slot - 1)]);

@@ -62,8 +62,9 @@ TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
     TextCommand(t.door);
     EXPECT_EQ(t.door.st.UtilCommand, c.upper);
     EXPECT_EQ(t.door.st.UtilResult == "Bob", c.name) << c.word;
-    // Both prompts arm the line input not to end its line.
-    EXPECT_EQ(t.door.st.SkipEnterNewline == 1, c.prompt) << c.word;
+    // Only the prompts wait for a key; the line input used up the flag they armed.
+    EXPECT_EQ(t.terminal.keys.empty(), c.prompt) << c.word;
+    EXPECT_EQ(t.door.st.SkipEnterNewline, 0) << c.word;
   }
 }
 
