@@ -33,7 +33,11 @@ class KeyMode {
     struct sigaction sa {};
     sa.sa_handler = RestoreAndRedeliver;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < kSignals; ++i) ::sigaction(kSignalList[i], &sa, &old_[i]);
+    for (size_t i = 0; i < kSignals; ++i) {
+      ::sigaction(kSignalList[i], &sa, &old_[i]);
+      // A signal the parent told us to ignore stays ignored.
+      if (old_[i].sa_handler == SIG_IGN) ::sigaction(kSignalList[i], &old_[i], nullptr);
+    }
     if (::tcsetattr(fd, TCSANOW, &raw) == 0) active_ = true;
   }
   ~KeyMode() {
