@@ -1,0 +1,123 @@
+// CALLINFO.BBS: 29 lines, rewritten at closing from the door state.
+#include <array>
+
+#include "door/door.h"
+#include "door/drop_file_layouts.h"
+#include "door/drop_file_rules.h"
+#include "door/drop_files.h"
+#include "input/time_accounting.h"
+
+namespace door {
+
+namespace {
+
+using S = DoorState;
+using R = ItemRead;
+using W = ItemWrite;
+
+const std::array<LineItem, 29> kLines{{
+    {1, "caller's name", R::kText, W::kField, &S::UserName},
+    {2, "speed code", R::kSpecial, W::kSpecial},
+    {3, "city", R::kWhole, W::kField, &S::City, 24},
+    {4, "security level", R::kNumber, W::kField, &S::SecurityLevel},
+    {5, "minutes left", R::kNumber, W::kSpecial, &S::DropMinutesLeft},
+    {6, "graphics", R::kSpecial, W::kSpecial},
+    {7, "password", R::kText, W::kField, &S::Password, 12},
+    {8, "user record number", R::kNumber, W::kField, &S::UserRecordNumber},
+    {9, "minutes used", R::kNumber, W::kField, &S::MinutesUsed},
+    {10, "entry time", R::kText, W::kField, &S::EntryTime, 5},
+    {11, "logon time", R::kText, W::kField, &S::LogonTime, 5},
+    {12, "conferences", R::kText, W::kField, &S::Conferences, 50},
+    {13, "line 13", R::kNumber, W::kField, &S::CallInfoLine13},
+    {14, "line 14", R::kNumber, W::kField, &S::CallInfoLine14},
+    {15, "download limit", R::kNumber, W::kField, &S::ByteLimit},
+    {16, "download total", R::kNumber, W::kField, &S::DownloadBytes},
+    {17, "home phone", R::kText, W::kField, &S::HomePhone, 13},
+    {18, "date of last call", R::kText, W::kField, &S::LastDateOn, 20},
+    {19, "expert flag", R::kSpecial, W::kSpecial},
+    {20, "default protocol", R::kText, W::kField, &S::Protocol, 5},
+    {21, "line 21", R::kText, W::kField, &S::CallInfoLine21, 10},
+    {22, "number of calls", R::kNumber, W::kField, &S::TimesOn},
+    {23, "page length", R::kNumber, W::kField, &S::PageLength},
+    {24, "line 24", R::kNumber, W::kField, &S::CallInfoLine24},
+    {25, "files uploaded", R::kNumber, W::kField, &S::Uploads},
+    {26, "files downloaded", R::kNumber, W::kField, &S::Downloads},
+    {27, "data bits", R::kSpecial, W::kSpecial},
+    {28, "local or remote", R::kSpecial, W::kSpecial},
+    {29, "port", R::kSpecial, W::kSpecial},
+}};
+
+// The line fields come last in this file, so the reader needs all of it.
+constexpr int kNeededLines = 29;
+// The writer keeps only the speed code of the board's file.
+constexpr int kRereadLines = 2;
+
+void Defaults(Door& d) {
+  d.st.PageBell = 0;
+  d.st.CallerAlarm = 0;
+  d.st.NodeNumber = 1;
+}
+
+}  // namespace
+
+std::span<const LineItem> CallinfoBbsLayout() { return kLines; }
+
+void ReadCallinfoBbs(Door& d) {
+  d.st.DataBits = 8;
+  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFilePresenceTest(d);
+  DropLines f = LoadDropLines(d, kNeededLines, "port");
+
+  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
+  static constexpr int32_t kSpeeds[] = {2400, 300, 1200, 9600};
+  int32_t code = WholeNumber(NumberItem(f.Line(2)));
+  if (code >= 0 && code <= 3) d.st.BaudRate = kSpeeds[code];
+  d.st.GraphicsMode = TextItem(f.Line(6)) == "COLOR" ? 1 : 0;
+  SetFixed(d.st.ExpertFlag, TextItem(f.Line(19)) == "NOVICE" ? "N" : "Y", 1);
+  d.st.DataBits = TextItem(f.Line(27)) == "7" ? 7 : 8;
+  std::string where = TextItem(f.Line(28));
+  std::string port = TextItem(f.Line(29));
+  char last = port.empty() ? '\0' : port.back();
+  d.st.ComPort = last >= '0' && last <= '9' ? last - '0' : 0;
+  if (where == "LOCAL") {
+    d.st.BaudRate = 1;
+    d.st.ComPort = 0;
+  }
+
+  SplitUserName(d);
+  CompleteDoorState(d, Defaults);
+}
+
+bool WriteCallinfoBbs(Door& d) {
+  auto f = ReloadDropLines(d, kRereadLines, "speed code");
+  if (!f) return false;
+  int32_t code = WholeNumber(NumberItem(f->Line(2)));
+
+  const std::string& le = f->lineEnd;
+  std::string out;
+  for (const LineItem& item : kLines) {
+    if (item.write == ItemWrite::kField) {
+      out += WriteItem(d.st, item, le);
+      continue;
+    }
+    switch (item.line) {
+      case 2: out += NumberText(code, true, le); break;
+      case 5: out += NumberText(input::MinutesLeftNow(d), true, le); break;
+      case 6: out += (d.st.GraphicsMode == 1 ? "COLOR" : "MONO") + le; break;
+      case 19: out += (d.st.ExpertFlag == "N" ? "NOVICE" : "EXPERT") + le; break;
+      case 27: {
+        std::string bits = NumberText(d.st.DataBits, true, "");
+        bits.pop_back();  // " 8": no blank after the digits on this line
+        out += bits + le;
+        break;
+      }
+      // A lost carrier leaves BaudRate 1; the board must still learn the call was remote.
+      case 28: out += (d.startedRemote ? "REMOTE" : "LOCAL") + le; break;
+      case 29: out += "COM" + std::to_string(d.st.ComPort) + le; break;
+    }
+  }
+  out += f->Tail(static_cast<int>(kLines.size()));
+  return ReplaceDropFile(d, out);
+}
+
+}  // namespace door

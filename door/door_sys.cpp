@@ -1,0 +1,121 @@
+// DOOR.SYS: one item per line; the door reads the first 31 lines and rewrites them at closing.
+#include <array>
+
+#include "door/door.h"
+#include "door/drop_file_layouts.h"
+#include "door/drop_file_rules.h"
+#include "door/drop_files.h"
+#include "input/time_accounting.h"
+
+namespace door {
+
+namespace {
+
+using S = DoorState;
+using R = ItemRead;
+using W = ItemWrite;
+
+const std::array<LineItem, 31> kLines{{
+    {1, "port", R::kSpecial, W::kSpecial},
+    {2, "connect speed", R::kSpecial, W::kSpecial},
+    {3, "data bits", R::kNumber, W::kField, &S::DataBits},
+    {4, "node number", R::kNumber, W::kField, &S::NodeNumber},
+    {5, "fixed line speed", R::kSpecial, W::kSpecial},
+    {6, "display flag", R::kNumber, W::kField, &S::DisplayOn},
+    {7, "printer flag", R::kNumber, W::kField, &S::PrinterOn},
+    {8, "page bell flag", R::kNumber, W::kField, &S::PageBell},
+    {9, "caller alarm flag", R::kNumber, W::kField, &S::CallerAlarm},
+    {10, "caller's name", R::kText, W::kField, &S::UserName},
+    {11, "city", R::kWhole, W::kField, &S::City, 24},
+    {12, "home phone", R::kText, W::kField, &S::HomePhone, 13},
+    {13, "data phone", R::kText, W::kField, &S::DataPhone, 13},
+    {14, "password", R::kText, W::kField, &S::Password, 12},
+    {15, "security level", R::kNumber, W::kField, &S::SecurityLevel},
+    {16, "number of calls", R::kNumber, W::kField, &S::TimesOn},
+    {17, "date of last call", R::kText, W::kField, &S::LastDateOn, 20},
+    {18, "seconds left", R::kNone, W::kSpecial},
+    {19, "minutes left", R::kNumber, W::kSpecial, &S::DropMinutesLeft},
+    {20, "graphics", R::kSpecial, W::kSpecial},
+    {21, "page length", R::kNumber, W::kField, &S::PageLength},
+    {22, "expert flag", R::kText, W::kField, &S::ExpertFlag, 1},
+    {23, "conferences joined", R::kText, W::kField, &S::Conferences, 50},
+    {24, "conference", R::kNumber, W::kField, &S::Conference},
+    {25, "expiration date", R::kText, W::kField, &S::ExpirationDate, 10},
+    {26, "user record number", R::kNumber, W::kField, &S::UserRecordNumber},
+    {27, "default protocol", R::kText, W::kField, &S::Protocol, 5},
+    {28, "files uploaded", R::kNumber, W::kField, &S::Uploads},
+    {29, "files downloaded", R::kNumber, W::kField, &S::Downloads},
+    {30, "download total", R::kNumber, W::kField, &S::DownloadBytes},
+    {31, "download limit", R::kNumber, W::kField, &S::ByteLimit},
+}};
+
+// Port, speed and name: without them there is no caller to serve; the minutes left decide
+// whether the caller may stay at all.
+constexpr int kNeededLines = 19;
+// The writer copies lines 1 to 5 of the board's file back.
+constexpr int kRereadLines = 5;
+
+int DigitValue(const std::string& text, size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : 0;
+}
+
+}  // namespace
+
+std::span<const LineItem> DoorSysLayout() { return kLines; }
+
+void ReadDoorSys(Door& d) {
+  d.st.DataBits = 8;
+  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFilePresenceTest(d);
+  DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
+
+  std::string port = TextItem(f.Line(1));
+  d.st.ComPort = DigitValue(port, 3);
+  if (port.starts_with("COM0")) {
+    d.st.BaudRate = 1;
+    d.st.ComPort = 0;
+  }
+  int32_t speed = WholeNumber(NumberItem(f.Line(2)));
+  if (d.st.BaudRate != 1) d.st.BaudRate = speed;
+  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
+  if (TextItem(f.Line(5)) == "Y" && d.st.BaudRate != 1) d.st.BaudRate = 19200;
+  d.st.GraphicsMode = TextItem(f.Line(20)) == "GR" ? 1 : 0;
+
+  SplitUserName(d);
+  CompleteDoorState(d);
+}
+
+bool WriteDoorSys(Door& d) {
+  auto f = ReloadDropLines(d, kRereadLines, "fixed line speed");
+  if (!f) return false;
+  std::string port = TextItem(f->Line(1));
+  int32_t speed = WholeNumber(NumberItem(f->Line(2)));
+  d.st.DataBits = WholeNumber(NumberItem(f->Line(3)));
+  std::string fixedSpeed = TextItem(f->Line(5));
+
+  // Lines 18 and 19 from one reading of the time, so the board sees the same minutes twice.
+  int minutes = input::MinutesLeftNow(d);
+  const std::string& le = f->lineEnd;
+  std::string out;
+  for (const LineItem& item : kLines) {
+    if (item.write == ItemWrite::kField) {
+      out += WriteItem(d.st, item, le);
+      continue;
+    }
+    switch (item.line) {
+      case 1: out += port + le; break;
+      case 2: out += NumberText(speed, true, le); break;
+      case 5: out += fixedSpeed + le; break;
+      case 18: out += NumberText(minutes * 60.0, true, le); break;
+      case 19: out += NumberText(minutes, true, le); break;
+      case 20:
+        out += d.st.GraphicsMode == 1 ? "GR" : d.st.DataBits == 7 ? "7E" : "NG";
+        out += le;
+        break;
+    }
+  }
+  out += f->Tail(static_cast<int>(kLines.size()));
+  return ReplaceDropFile(d, out);
+}
+
+}  // namespace door

@@ -1,0 +1,101 @@
+// DORINFO: 12 lines; the writer copies the board's lines back with city, security level,
+// graphics and minutes left from the door.
+#include <array>
+
+#include "door/door.h"
+#include "door/drop_file_layouts.h"
+#include "door/drop_file_rules.h"
+#include "door/drop_files.h"
+#include "input/time_accounting.h"
+
+namespace door {
+
+namespace {
+
+using S = DoorState;
+using R = ItemRead;
+using W = ItemWrite;
+
+const std::array<LineItem, 12> kLines{{
+    {1, "board name", R::kNone, W::kSpecial},
+    {2, "sysop first name", R::kNone, W::kSpecial},
+    {3, "sysop last name", R::kNone, W::kSpecial},
+    {4, "port", R::kSpecial, W::kSpecial},
+    {5, "line settings", R::kSpecial, W::kSpecial},
+    {6, "line 6", R::kNone, W::kSpecial},
+    {7, "caller's first name", R::kWhole, W::kField, &S::UserFirstName},
+    {8, "caller's last name", R::kWhole, W::kSpecial, &S::UserLastName},
+    {9, "city", R::kWhole, W::kField, &S::City, 24},
+    {10, "graphics", R::kNumber, W::kField, &S::GraphicsMode},
+    {11, "security level", R::kNumber, W::kField, &S::SecurityLevel},
+    {12, "minutes left", R::kNumber, W::kSpecial, &S::DropMinutesLeft},
+}};
+
+constexpr int kNeededLines = 12;
+// The writer reads the board's lines 1 to 10 back.
+constexpr int kRereadLines = 10;
+
+void Defaults(Door& d) {
+  d.st.PageBell = 0;
+  d.st.CallerAlarm = 0;
+  d.st.NodeNumber = 1;
+}
+
+}  // namespace
+
+std::span<const LineItem> DorinfoLayout() { return kLines; }
+
+void ReadDorinfo(Door& d) {
+  d.st.DataBits = 8;
+  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFilePresenceTest(d);
+  DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
+
+  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
+  const std::string& port = f.Line(4);
+  const std::string& settings = f.Line(5);
+  // "19200 BAUD,N,8,1": the speed before the first blank, the data bits 8 places after it.
+  size_t blank = settings.find(' ');
+  if (blank == std::string::npos) {
+    d.st.BaudRate = WholeNumber(TextValue(settings));
+  } else {
+    d.st.BaudRate = WholeNumber(TextValue(std::string_view(settings).substr(0, blank)));
+    size_t at = blank + 8;
+    d.st.DataBits = at < settings.size() && settings[at] >= '0' && settings[at] <= '9' ? settings[at] - '0' : 0;
+  }
+  char digit = port.size() > 3 ? port[3] : '\0';
+  d.st.ComPort = digit >= '0' && digit <= '9' ? digit - '0' : 0;
+  d.st.UserName = d.st.UserFirstName + " " + d.st.UserLastName;
+  // Boards write "COM0" with the real speed for a local logon; port 0 can never be opened.
+  if (d.st.BaudRate == 0 || digit == '0') {
+    d.st.BaudRate = 1;
+    d.st.ComPort = 0;
+  }
+  CompleteDoorState(d, Defaults);
+}
+
+bool WriteDorinfo(Door& d) {
+  auto f = ReloadDropLines(d, kRereadLines, "graphics");
+  if (!f) return false;
+  double line6 = NumberItem(f->Line(6));
+  d.st.UserFirstName = f->Line(7);
+  d.st.GraphicsMode = WholeNumber(NumberItem(f->Line(10)));
+
+  const std::string& le = f->lineEnd;
+  std::string out;
+  for (const LineItem& item : kLines) {
+    if (item.write == ItemWrite::kField) {
+      out += WriteItem(d.st, item, le);
+      continue;
+    }
+    switch (item.line) {
+      case 6: out += NumberText(line6, true, le); break;
+      case 12: out += NumberText(input::MinutesLeftNow(d), true, le); break;
+      default: out += f->Line(item.line) + le; break;
+    }
+  }
+  out += f->Tail(static_cast<int>(kLines.size()));
+  return ReplaceDropFile(d, out);
+}
+
+}  // namespace door

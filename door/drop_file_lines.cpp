@@ -1,0 +1,248 @@
+#include "door/drop_file_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "door/door.h"
+#include "door/drop_file_rules.h"
+#include "door/program_end.h"
+#include "output/output_primitives.h"
+#include "platform/files.h"
+
+namespace door {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t SkipBlanks(std::string_view s, size_t i = 0) {
+  while (i < s.size() && s[i] == ' ') ++i;
+  return i;
+}
+
+void LocalMessage(Door& d, const std::string& message) {
+  output::LocalColour(d, 12, 0);
+  output::LocalPrint(d, message, 1);
+}
+
+std::string TooShort(const DropLines& f, int neededLines, const char* neededContent) {
+  return "it ends after line " + std::to_string(f.Count()) + ", before line " +
+         std::to_string(neededLines) + " (" + neededContent + ")";
+}
+
+}  // namespace
+
+const std::string& DropLines::Line(int n) const {
+  static const std::string kEmpty;
+  return n >= 1 && n <= Count() ? lines[static_cast<size_t>(n - 1)] : kEmpty;
+}
+
+std::string DropLines::Tail(int n) const {
+  if (n <= 0) return raw;
+  if (lines.empty()) return raw;
+  size_t at = nextStart[static_cast<size_t>(std::min(n, Count()) - 1)];
+  return raw.substr(std::min(at, raw.size()));
+}
+
+DropLines SplitDropLines(std::string raw) {
+  DropLines f;
+  f.raw = std::move(raw);
+  std::string_view all(f.raw);
+  size_t textEnd = all.find(kCtrlZ);
+  if (textEnd == std::string_view::npos) textEnd = all.size();
+  std::string_view text = all.substr(0, textEnd);
+
+  size_t firstLf = text.find('\n');
+  if (firstLf != std::string_view::npos && (firstLf == 0 || text[firstLf - 1] != '\r')) f.lineEnd = "\n";
+
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    size_t end = lf == std::string_view::npos ? text.size() : lf;
+    size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    size_t cut = end > pos && text[end - 1] == '\r' && lf != std::string_view::npos ? end - 1 : end;
+    f.lines.emplace_back(text.substr(pos, cut - pos));
+    f.nextStart.push_back(next);
+    pos = next;
+  }
+  return f;
+}
+
+std::string TextItem(std::string_view line) {
+  size_t i = SkipBlanks(line);
+  if (i < line.size() && line[i] == '"') {
+    size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos) close = line.size();
+    return std::string(line.substr(i + 1, close - i - 1));
+  }
+  size_t comma = line.find(',', i);
+  if (comma == std::string_view::npos) comma = line.size();
+  return std::string(line.substr(i, comma - i));
+}
+
+double NumberItem(std::string_view line) {
+  size_t i = SkipBlanks(line);
+  size_t end = i;
+  while (end < line.size() && line[end] != ' ' && line[end] != ',') ++end;
+  return TextValue(line.substr(i, end - i));
+}
+
+double TextValue(std::string_view text) {
+  // Gather the number at the start, blanks ignored, into a plain form strtod cannot misread.
+  std::string n;
+  size_t i = 0;
+  auto next = [&]() -> char {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    return i < text.size() ? text[i] : '\0';
+  };
+  char c = next();
+  if (c == '-' || c == '+') {
+    n += c;
+    ++i;
+  }
+  bool digits = false;
+  while (IsDigit(c = next()) && n.size() < 400) {
+    n += c;
+    ++i;
+    digits = true;
+  }
+  if (next() == '.') {
+    n += '.';
+    ++i;
+    while (IsDigit(c = next()) && n.size() < 800) {
+      n += c;
+      ++i;
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  c = next();
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    std::string e = "e";
+    ++i;
+    c = next();
+    if (c == '-' || c == '+') {
+      e += c;
+      ++i;
+    }
+    bool expDigits = false;
+    while (IsDigit(c = next()) && e.size() < 8) {
+      e += c;
+      ++i;
+      expDigits = true;
+    }
+    if (expDigits) n += e;
+  }
+  double v = std::strtod(n.c_str(), nullptr);
+  return std::isfinite(v) ? v : 0;
+}
+
+int32_t WholeNumber(double v, int32_t lo, int32_t hi) {
+  if (std::isnan(v)) return 0;
+  if (v <= lo) return lo;
+  if (v >= hi) return hi;
+  return static_cast<int32_t>(std::lround(v));
+}
+
+std::string FixedOut(const std::string& field, int width) {
+  std::string out = field.substr(0, static_cast<size_t>(width));
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
+void ReadItem(DoorState& s, const DropLines& file, const LineItem& item) {
+  const std::string& line = file.Line(item.line);
+  if (item.read == ItemRead::kText || item.read == ItemRead::kWhole) {
+    std::string text = item.read == ItemRead::kWhole ? line : TextItem(line);
+    if (auto* p = std::get_if<std::string DoorState::*>(&item.field)) {
+      if (item.width > 0)
+        SetFixed(s.**p, text, item.width);
+      else
+        s.**p = std::move(text);
+    }
+    return;
+  }
+  if (item.read != ItemRead::kNumber) return;
+  double v = NumberItem(line);
+  std::visit(
+      [&](auto ref) {
+        using R = decltype(ref);
+        if constexpr (std::is_same_v<R, int DoorState::*>) s.*ref = WholeNumber(v);
+        else if constexpr (std::is_same_v<R, int16_t DoorState::*>) s.*ref = Int16Of(v);
+        else if constexpr (std::is_same_v<R, double DoorState::*>) s.*ref = v;
+      },
+      item.field);
+}
+
+std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view lineEnd) {
+  return std::visit(
+      [&](auto ref) -> std::string {
+        using R = decltype(ref);
+        if constexpr (std::is_same_v<R, std::monostate>) {
+          return std::string(lineEnd);
+        } else if constexpr (std::is_same_v<R, std::string DoorState::*>) {
+          const std::string& text = s.*ref;
+          return (item.width > 0 ? FixedOut(text, item.width) : text) + std::string(lineEnd);
+        } else {
+          // Whole fields keep every digit (a float would round a big record number).
+          return NumberText(static_cast<double>(s.*ref), true, lineEnd);
+        }
+      },
+      item.field);
+}
+
+void RefuseDropFile(Door& d, const std::string& message) {
+  LocalMessage(d, message);
+  throw ProgramEnd{kExitDropFile, message};
+}
+
+std::string LoadDropFile(Door& d) {
+  std::string why;
+  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
+  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + why);
+  return std::move(*bytes);
+}
+
+DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent) {
+  DropLines f = SplitDropLines(LoadDropFile(d));
+  if (f.Count() < neededLines)
+    RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) is too short: " +
+                          TooShort(f, neededLines, neededContent));
+  return f;
+}
+
+bool WriteBackFailed(Door& d, const std::string& why) {
+  LocalMessage(d, "Could not write back ( " + d.st.DropFilePath + " ): " + why);
+  return false;
+}
+
+std::optional<std::string> ReloadDropFile(Door& d) {
+  std::string why;
+  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
+  if (!bytes) WriteBackFailed(d, why);
+  return bytes;
+}
+
+std::optional<DropLines> ReloadDropLines(Door& d, int neededLines, const char* neededContent) {
+  auto bytes = ReloadDropFile(d);
+  if (!bytes) return std::nullopt;
+  DropLines f = SplitDropLines(std::move(*bytes));
+  // A file cut short since start-up is no longer the board's: leave it as it is.
+  if (f.Count() < neededLines) {
+    WriteBackFailed(d, TooShort(f, neededLines, neededContent));
+    return std::nullopt;
+  }
+  return f;
+}
+
+bool ReplaceDropFile(Door& d, std::string_view bytes) {
+  std::string why;
+  if (platform::AtomicReplace(d.st.DropFilePath, bytes, &why)) return true;
+  return WriteBackFailed(d, why);
+}
+
+}  // namespace door

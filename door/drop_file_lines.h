@@ -1,0 +1,99 @@
+// Reading and writing the items of the line-oriented drop files, and the file access every
+// drop-file reader and writer shares (refusal messages, atomic write-back).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "door/door_state.h"
+
+namespace door {
+
+struct Door;
+
+// A drop file split into lines. Lines end at LF (a CR before it belongs to the line end);
+// the text ends at ^Z as DOS text reads did. The raw bytes are kept so that a writer can
+// hand the board's later lines back unchanged.
+struct DropLines {
+  std::string raw;
+  std::vector<std::string> lines;  // without their line ends
+  std::vector<size_t> nextStart;   // offset in raw just after each line's end
+  std::string lineEnd = "\r\n";    // "\n" when the board wrote LF-only lines
+
+  int Count() const { return static_cast<int>(lines.size()); }
+  // Line n counted from 1; an empty text beyond the end of the file.
+  const std::string& Line(int n) const;
+  // The raw bytes after line n, line ends and anything after ^Z included.
+  std::string Tail(int n) const;
+};
+
+DropLines SplitDropLines(std::string raw);
+
+// Items of one line. Each item is read from its own line: whatever follows the item's end
+// on that line is dropped, never carried into the next item.
+// Text: leading blanks skipped; ends at a comma or the line end; a quoted text without quotes.
+std::string TextItem(std::string_view line);
+// Number: leading blanks skipped; ends at a blank, a comma or the line end; no number reads 0.
+double NumberItem(std::string_view line);
+// The decimal value of a text as BASIC's VAL takes it: blanks anywhere ignored, the longest
+// number at its start, 0 when there is none.
+double TextValue(std::string_view text);
+
+// Whole numbers for the state's fields: rounded, clamped into the field's range, 0 for NaN.
+int32_t WholeNumber(double v, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX);
+inline int16_t Int16Of(double v) { return static_cast<int16_t>(WholeNumber(v, INT16_MIN, INT16_MAX)); }
+
+// A fixed-width field written with exactly its width, trailing blanks included.
+std::string FixedOut(const std::string& field, int width);
+// Text into a fixed-width field (cut or blank-padded).
+inline void SetFixed(std::string& field, std::string_view value, int width) {
+  AssignFixed(field, std::string(value), width);
+}
+
+// One line of a drop-file layout, as data a test can walk.
+enum class ItemRead {
+  kText,     // text item; into a fixed-width field when width > 0
+  kWhole,    // the whole line, commas and blanks kept
+  kNumber,   // numeric item
+  kSpecial,  // read by the format's own code
+  kNone,     // not read
+};
+enum class ItemWrite {
+  kField,    // the field: text as it is, fixed width in full, number in number text
+  kSpecial,  // written by the format's own code
+};
+static_assert(sizeof(int) == sizeof(int32_t), "int fields hold the 32-bit numbers");
+using FieldRef = std::variant<std::monostate, std::string DoorState::*, int DoorState::*,
+                              int16_t DoorState::*, double DoorState::*>;
+struct LineItem {
+  int line;
+  const char* content;
+  ItemRead read;
+  ItemWrite write;
+  FieldRef field = std::monostate{};
+  int width = 0;  // fixed-width text fields
+};
+
+void ReadItem(DoorState& s, const DropLines& file, const LineItem& item);
+std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view lineEnd);
+
+// Start-up: the drop file's bytes, or one local message naming the file and the end of the
+// program (kExitDropFile) when it cannot be read or is too short.
+[[noreturn]] void RefuseDropFile(Door& d, const std::string& message);
+std::string LoadDropFile(Door& d);
+DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent);
+
+// Closing: the file as it is now, or one local message and nothing.
+std::optional<std::string> ReloadDropFile(Door& d);
+std::optional<DropLines> ReloadDropLines(Door& d, int neededLines, const char* neededContent);
+// Writes the new content beside the old file and renames it over, keeping mode and owner.
+bool ReplaceDropFile(Door& d, std::string_view bytes);
+// One local message about the write-back; returns false for the writer to hand on.
+bool WriteBackFailed(Door& d, const std::string& why);
+
+}  // namespace door
