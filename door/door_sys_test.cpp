@@ -1,0 +1,287 @@
+#include <sys/stat.h>
+
+#include "door/drop_file_fixture.h"
+#include "door/drop_file_layouts.h"
+#include "door/drop_file_rules.h"
+#include "door/drop_files.h"
+
+namespace door_test {
+namespace {
+
+using door::ReadDoorSys;
+using door::WriteDoorSys;
+
+// A complete file as boards write it, 31 lines the door reads plus the board's own.
+std::vector<std::string> BoardLines() {
+  return {"COM2:", "38400", "8", "3", "N", "-1", "0", "0", "-1", "MARY SMITH", "Springfield, IL",
+          "217 555-0134", "217 555-0178", "SPLASH", "110", "57", "12/21/26", "2700", "45", "GR",
+          "24", "N", "1,2,3", "4", "12/31/27", "42", "Z", "12", "34", "2048", "9999",
+          "04/15/61", "C:\\WETSPOT\\MAIN\\", "Bob Jones"};
+}
+
+class DoorSysTest : public DropFileTest {
+ protected:
+  void PutLines(std::vector<std::string> lines, const std::string& lineEnd = "\r\n") {
+    Put("DOOR.SYS", Joined(lines, lineEnd), "DOORSYS");
+  }
+  bool ReadsFile() { return Reads(ReadDoorSys); }
+};
+
+TEST_F(DoorSysTest, ReadsEveryFieldOfABoardFile) {
+  t.serial.AddLine(2);
+  PutLines(BoardLines());
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  const auto& s = t.door.st;
+  EXPECT_EQ(s.ComPort, 2);
+  EXPECT_EQ(s.BaudRate, 38400);
+  EXPECT_EQ(s.DataBits, 8);
+  EXPECT_EQ(s.NodeNumber, 3);
+  EXPECT_EQ(s.DisplayOn, -1);
+  EXPECT_EQ(s.PrinterOn, 0);
+  EXPECT_EQ(s.PageBell, 0);
+  EXPECT_EQ(s.CallerAlarm, -1);
+  EXPECT_EQ(s.UserName, "MARY SMITH");
+  EXPECT_EQ(s.UserFirstName, "MARY");
+  EXPECT_EQ(s.UserLastName, "SMITH");
+  EXPECT_EQ(s.City, "Springfield, IL         ");
+  EXPECT_EQ(s.HomePhone, "217 555-0134 ");
+  EXPECT_EQ(s.DataPhone, "217 555-0178 ");
+  EXPECT_EQ(s.Password, "SPLASH      ");
+  EXPECT_EQ(s.SecurityLevel, 110);
+  EXPECT_EQ(s.TimesOn, 57);
+  EXPECT_EQ(s.LastDateOn, "12/21/26            ");
+  EXPECT_EQ(s.DropMinutesLeft, 45);
+  EXPECT_EQ(s.GraphicsMode, 1);
+  EXPECT_EQ(s.PageLength, 24);
+  EXPECT_EQ(s.ExpertFlag, "N");
+  EXPECT_EQ(s.Conferences, "1" + std::string(49, ' '));  // a text item ends at the comma
+  EXPECT_EQ(s.Conference, 4);
+  EXPECT_EQ(s.ExpirationDate, "12/31/27  ");
+  EXPECT_EQ(s.UserRecordNumber, 42);
+  EXPECT_EQ(s.Protocol, "Z    ");
+  EXPECT_EQ(s.Uploads, 12);
+  EXPECT_EQ(s.Downloads, 34);
+  EXPECT_EQ(s.DownloadBytes, 2048);
+  EXPECT_EQ(s.ByteLimit, 9999);
+  EXPECT_EQ(s.SysopName, "Bob Jones");
+  EXPECT_EQ(s.ForeColour, 7);
+}
+
+TEST_F(DoorSysTest, LineSettingsDecideLocalModeAndSpeed) {
+  struct Case {
+    const char* name;
+    std::string port, speed, bits, fixed;
+    int32_t baud;
+    int comPort, dataBits;
+  } cases[] = {
+      {"COM0 is local; speed and fixed speed unused", "COM0:", "2400", "8", "Y", 1, 0, 8},
+      {"fixed speed Y sets 19200 on a remote line", "COM1:", "2400", "8", "Y", 19200, 1, 8},
+      {"seven data bits", "COM1:", "2400", "7", "N", 2400, 1, 7},
+      {"leading blanks before the port", "  COM4:", "9600", "8", "N", 9600, 4, 8},
+  };
+  for (const auto& c : cases) {
+    DropFileTest::t.door.st.BaudRate = 0;
+    t.serial.AddLine(c.comPort);
+    auto lines = BoardLines();
+    lines[0] = c.port, lines[1] = c.speed, lines[2] = c.bits, lines[4] = c.fixed;
+    PutLines(lines);
+    ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
+    EXPECT_EQ(t.door.st.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(t.door.st.ComPort, c.comPort) << c.name;
+    EXPECT_EQ(t.door.st.DataBits, c.dataBits) << c.name;
+  }
+}
+
+TEST_F(DoorSysTest, ACommaInTheNameShiftsNoLaterField) {
+  t.serial.AddLine(2);
+  auto lines = BoardLines();
+  lines[9] = "SMITH, MARY";
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile());
+  EXPECT_EQ(t.door.st.UserName, "SMITH");
+  EXPECT_EQ(t.door.st.City, "Springfield, IL         ");
+  EXPECT_EQ(t.door.st.SecurityLevel, 110);
+  EXPECT_EQ(t.door.st.DropMinutesLeft, 45);
+}
+
+TEST_F(DoorSysTest, QuotedNameKeepsItsComma) {
+  t.serial.AddLine(2);
+  auto lines = BoardLines();
+  lines[9] = "\"SMITH, MARY\"";
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile());
+  EXPECT_EQ(t.door.st.UserName, "SMITH, MARY");
+  EXPECT_EQ(t.door.st.UserFirstName, "SMITH,");
+}
+
+TEST_F(DoorSysTest, LetterFlagsAndBadNumbersReadAsZero) {
+  t.serial.AddLine(2);
+  auto lines = BoardLines();
+  lines[5] = "Y", lines[8] = "N", lines[14] = "high", lines[18] = "99999999999";
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile());
+  EXPECT_EQ(t.door.st.DisplayOn, 0);
+  EXPECT_EQ(t.door.st.CallerAlarm, 0);
+  EXPECT_EQ(t.door.st.SecurityLevel, 0);
+  EXPECT_EQ(t.door.st.DropMinutesLeft, INT32_MAX);
+}
+
+TEST_F(DoorSysTest, LfOnlyFileReadsLikeCrLf) {
+  t.serial.AddLine(2);
+  PutLines(BoardLines(), "\n");
+  ASSERT_TRUE(ReadsFile());
+  EXPECT_EQ(t.door.st.UserName, "MARY SMITH");
+  EXPECT_EQ(t.door.st.ByteLimit, 9999);
+}
+
+TEST_F(DoorSysTest, AShortFileReadsWhatItHoldsWhenTheCallerAndLineAreThere) {
+  t.serial.AddLine(2);
+  auto lines = BoardLines();
+  lines.resize(19);
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  EXPECT_EQ(t.door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(t.door.st.GraphicsMode, 0);
+  EXPECT_EQ(t.door.st.Protocol, "     ");
+}
+
+TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
+  auto line = t.serial.AddLine(2);
+  auto lines = BoardLines();
+  lines.resize(18);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"18 lines", Joined(lines), "before line 19 (minutes left)"},
+      {"empty", "", "ends after line 0"},
+      {"binary junk", std::string("\0\xff\x01", 3), "ends after line 1"},
+  };
+  for (const auto& c : cases) {
+    std::string path = Put("DOOR.SYS", c.bytes, "DOORSYS");
+    EXPECT_FALSE(ReadsFile()) << c.name;
+    EXPECT_EQ(ended.status, door::kExitDropFile) << c.name;
+    EXPECT_NE(ended.message.find(path), std::string::npos) << ended.message;
+    EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
+  }
+  EXPECT_EQ(line->opens, 0);
+
+  t.door.st.DropFilePath = dir_;  // a folder where the file should be
+  EXPECT_FALSE(ReadsFile());
+  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_NE(ended.message.find("( " + dir_ + " )"), std::string::npos) << ended.message;
+}
+
+TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {
+  t.door.st.DropFilePath = dir_ + "/DOOR.SYS";
+  EXPECT_FALSE(ReadsFile());
+  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_EQ(ended.message, "Could not find ( " + dir_ + "/DOOR.SYS )!");
+}
+
+// The bytes written back for a door state, line by line.
+TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
+  t.serial.AddLine(2);
+  PutLines(BoardLines());
+  ASSERT_TRUE(ReadsFile());
+  auto& s = t.door.st;
+  s.PrinterOn = -1;
+  s.DisplayOn = 0;
+  s.City = "Shelbyville";  // a shorter value is padded to the field's width
+  s.SecurityLevel = -5;
+  MinutesLeftNow(-3);
+  ASSERT_TRUE(WriteDoorSys(t.door));
+  std::vector<std::string> want = {
+      "COM2:", " 38400 ", " 8 ", " 3 ", "N", " 0 ", "-1 ", " 0 ", "-1 ", "MARY SMITH",
+      "Shelbyville" + std::string(13, ' '), "217 555-0134 ", "217 555-0178 ", "SPLASH      ", "-5 ", " 57 ",
+      "12/21/26            ", "-180 ", "-3 ", "GR", " 24 ", "N", "1" + std::string(49, ' '), " 4 ",
+      "12/31/27  ", " 42 ", "Z    ", " 12 ", " 34 ", " 2048 ", " 9999 ",
+      "04/15/61", "C:\\WETSPOT\\MAIN\\", "Bob Jones"};
+  EXPECT_EQ(Contents(), Joined(want));
+}
+
+TEST_F(DoorSysTest, GraphicsLineFollowsModeAndTheDataBitsOfTheFile) {
+  struct Case {
+    int graphics;
+    std::string bits, line20;
+  } cases[] = {{1, "7", "GR"}, {0, "7", "7E"}, {0, "8", "NG"}, {0, "9", "NG"}, {0, "", "NG"}};
+  for (const auto& c : cases) {
+    auto lines = BoardLines();
+    lines[0] = "COM0:";
+    PutLines(lines);
+    ASSERT_TRUE(ReadsFile());
+    // The board's line 3 as it is at closing decides.
+    lines[2] = c.bits;
+    PutLines(lines);
+    t.door.st.GraphicsMode = c.graphics;
+    ASSERT_TRUE(WriteDoorSys(t.door));
+    auto written = door::SplitDropLines(Contents());
+    EXPECT_EQ(written.Line(20), c.line20) << c.bits;
+    EXPECT_EQ(written.Count(), 34) << "no line may go missing";
+  }
+}
+
+TEST_F(DoorSysTest, SecondsLeftAreAlwaysSixtyTimesTheMinutes) {
+  PutLines(BoardLines());
+  t.door.st.BaudRate = 1;
+  for (int minutes : {0, 1, 45, -7}) {
+    MinutesLeftNow(minutes);
+    ASSERT_TRUE(WriteDoorSys(t.door));
+    auto written = door::SplitDropLines(Contents());
+    EXPECT_EQ(door::NumberItem(written.Line(18)), 60.0 * door::NumberItem(written.Line(19)));
+    EXPECT_EQ(door::NumberItem(written.Line(19)), minutes);
+  }
+}
+
+TEST_F(DoorSysTest, LfFileGetsLfBackAndKeepsItsMode) {
+  auto lines = BoardLines();
+  lines[0] = "COM0:";
+  std::string path = Put("DOOR.SYS", Joined(lines, "\n"), "DOORSYS");
+  chmod(path.c_str(), 0600);
+  ASSERT_TRUE(ReadsFile());
+  ASSERT_TRUE(WriteDoorSys(t.door));
+  std::string out = Contents();
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_EQ(door::SplitDropLines(out).Count(), 34);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Reading the sample and writing it straight back changes only the forms the door writes:
+// numbers in number text, fixed-width fields padded, the minutes as they are now.
+TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
+  std::string sample = SampleFile("DOOR.SYS");
+  Put("DOOR.SYS", sample, "DOORSYS");
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  MinutesLeftNow(t.door.st.DropMinutesLeft);
+  ASSERT_TRUE(WriteDoorSys(t.door));
+  auto before = door::SplitDropLines(sample);
+  auto after = door::SplitDropLines(Contents());
+  ASSERT_EQ(after.Count(), before.Count());
+  for (const auto& item : door::DoorSysLayout()) {
+    const std::string& was = before.Line(item.line);
+    std::string want = was;
+    if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
+      want = door::NumberText(door::TextValue(was), true, "");
+    else if (item.width > 0)
+      want = door::FixedOut(was, item.width);
+    EXPECT_EQ(after.Line(item.line), want) << "line " << item.line << " (" << item.content << ")";
+  }
+  EXPECT_EQ(after.Tail(31), before.Tail(31));
+}
+
+TEST_F(DoorSysTest, WriteBackFailsWithOneMessageWhenTheFileIsGone) {
+  PutLines(BoardLines());
+  std::remove(t.door.st.DropFilePath.c_str());
+  EXPECT_FALSE(WriteDoorSys(t.door));
+  auto lines = BoardLines();
+  lines.resize(3);
+  PutLines(lines);
+  EXPECT_FALSE(WriteDoorSys(t.door));
+  EXPECT_EQ(Contents(), Joined(lines)) << "a file that is no longer the board's stays as it is";
+}
+
+}  // namespace
+}  // namespace door_test

@@ -1,0 +1,93 @@
+// A board folder in a temporary directory and a door that reads its drop file, for the
+// drop-file tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/program_end.h"
+#include "input/time_accounting.h"
+#include "tests/support/fakes.h"
+
+namespace door_test {
+
+// Lines joined with the given line end, each one ended.
+inline std::string Joined(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
+  std::string out;
+  for (const auto& l : lines) out += l + lineEnd;
+  return out;
+}
+
+inline std::string SampleFile(const std::string& name) {
+  std::ifstream f(std::string(SPLASH_SOURCE_DIR) + "/sample/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class DropFileTest : public ::testing::Test {
+ protected:
+  DropFileTest() {
+    char dirTemplate[] = "/tmp/splash-drop-XXXXXX";
+    dir_ = mkdtemp(dirTemplate);
+    auto& s = t.door.st;
+    // As start-up leaves the state before a reader runs.
+    s.BaudRate = 0;
+    s.ComPort = 0;
+    s.UserName.clear();
+    s.UserFirstName.clear();
+    s.UserLastName.clear();
+    s.SysopName.clear();
+    s.DropMinutesLeft = 0;
+    s.MinutesLeft = 0;
+  }
+  ~DropFileTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Writes the drop file and points the door at it.
+  std::string Put(const std::string& name, const std::string& bytes, const std::string& boardType) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    t.door.st.DropFilePath = path;
+    t.door.st.BoardType = boardType;
+    return path;
+  }
+  std::string Contents() const {
+    std::ifstream f(t.door.st.DropFilePath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  // Runs a reader; the ProgramEnd it throws, if any, lands in `ended`.
+  template <typename F>
+  bool Reads(F reader) {
+    try {
+      reader(t.door);
+      return true;
+    } catch (const door::ProgramEnd& e) {
+      ended = e;
+      return false;
+    }
+  }
+  // The minutes the writers see as left now.
+  void MinutesLeftNow(int minutes) {
+    input::StartTimeAccount(t.door, minutes);
+    t.door.st.MinutesLeft = minutes;
+  }
+
+  testing_support::TestDoor t;
+  door::ProgramEnd ended{-1, ""};
+  std::string dir_;
+};
+
+}  // namespace door_test
