@@ -1,0 +1,7 @@
+#include "door/drop_file_fuzz.h"
+#include "door/drop_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  door_fuzz::RunOn(data, size, "DOOR.SYS", "DOORSYS", door::ReadDoorSys, door::WriteDoorSys);
+  return 0;
+}
