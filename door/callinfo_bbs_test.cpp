@@ -21,11 +21,11 @@ class CallinfoBbsTest : public DropFileTest {
 };
 
 TEST_F(CallinfoBbsTest, ReadsEveryFieldOfABoardFile) {
-  t.serial.AddLine(2);
-  t.door.st.PageBell = -1;
+  t().serial.AddLine(2);
+  t().door.st.PageBell = -1;
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  const auto& s = t.door.st;
+  const auto& s = t().door.st;
   EXPECT_EQ(s.UserName, "MARY SMITH");
   EXPECT_EQ(s.UserFirstName, "MARY");
   EXPECT_EQ(s.BaudRate, 9600);
@@ -71,46 +71,57 @@ TEST_F(CallinfoBbsTest, LineFields) {
       {"code 0 is 2400", "0", "COLOR", "NOVICE", "8", "REMOTE", "COM1", 2400, 1, 8, 1, "N"},
       {"code 1 is 300", "1", "MONO", "EXPERT", "7", "REMOTE", "COM1", 300, 1, 7, 0, "Y"},
       {"code 2 is 1200, a blank before 7 is skipped", "2", "color", "novice", " 7", "REMOTE", "COM3", 1200, 3, 7, 0, "Y"},
-      {"code 4 leaves the speed alone", "4", "COLOR", "", "8", "REMOTE", "COM1", 0, 1, 8, 1, "Y"},
       {"LOCAL wins over speed and port", "3", "COLOR", "NOVICE", "8", "LOCAL", "COM2", 1, 0, 8, 1, "N"},
   };
   for (const auto& c : cases) {
-    t.door.st.BaudRate = 0;
-    t.serial.AddLine(c.comPort);
+    Fresh();
+    t().serial.AddLine(c.comPort);
     auto lines = BoardLines();
     lines[1] = c.speed, lines[5] = c.graphics, lines[18] = c.expert, lines[26] = c.bits;
     lines[27] = c.where, lines[28] = c.port;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t.door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t.door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t.door.st.DataBits, c.dataBits) << c.name;
-    EXPECT_EQ(t.door.st.GraphicsMode, c.graphicsMode) << c.name;
-    EXPECT_EQ(t.door.st.ExpertFlag, c.expertFlag) << c.name;
+    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
+    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    EXPECT_EQ(t().door.st.GraphicsMode, c.graphicsMode) << c.name;
+    EXPECT_EQ(t().door.st.ExpertFlag, c.expertFlag) << c.name;
   }
 }
 
+TEST_F(CallinfoBbsTest, AnUnknownSpeedCodeLeavesNoSpeedAndThePortOpeningFails) {
+  t().serial.AddLine(1);
+  auto lines = BoardLines();
+  lines[1] = "4", lines[28] = "COM1";
+  PutLines(lines);
+  EXPECT_FALSE(ReadsFile());
+  EXPECT_EQ(t().door.st.BaudRate, 0);
+  EXPECT_EQ(ended.status, door::kExitPort);
+  EXPECT_EQ(ended.message, "Error -2 opening comm port");
+}
+
 TEST_F(CallinfoBbsTest, AFileWithoutThePortLineIsRefused) {
-  auto line = t.serial.AddLine(2);
+  auto line = t().serial.AddLine(2);
   auto lines = BoardLines();
   lines.resize(28);
   std::string path = Put("CALLINFO.BBS", Joined(lines), "WILDCAT");
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(ended.status, door::kExitDropFile);
   EXPECT_EQ(ended.message, "Drop file ( " + path + " ) is too short: it ends after line 28, before line 29 (port)");
+  EXPECT_EQ(t().ScreenRow(1).substr(0, 30), ended.message.substr(0, 30)) << "shown locally too";
   EXPECT_EQ(line->opens, 0);
 }
 
 TEST_F(CallinfoBbsTest, WritesTheTwentyNineLinesAndKeepsTheBoardsLaterLines) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile());
-  auto& s = t.door.st;
+  auto& s = t().door.st;
   s.DataBits = 7;
   s.ExpertFlag = "Y";
   s.GraphicsMode = 0;
   MinutesLeftNow(12);
-  ASSERT_TRUE(door::WriteCallinfoBbs(t.door));
+  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
   std::vector<std::string> want = {
       "MARY SMITH", " 3 ", "Springfield, IL         ", " 110 ", " 12 ", "MONO", "SPLASH      ", " 42 ",
       " 5 ", "21:40", "21:35", "1" + std::string(49, ' '), " 6 ", " 2.5 ", " 9999 ", " 2048 ",
@@ -133,16 +144,14 @@ TEST_F(CallinfoBbsTest, LocalAndRemoteLinesAtClosing) {
       {"a lost carrier does not make the call local", "REMOTE", true, "REMOTE", "COM2"},
   };
   for (const auto& c : cases) {
-    t.door.startedRemote = false;
-    t.door.st.BaudRate = 0;
-    t.serial.AddLine(2);
+    Fresh();
+    t().serial.AddLine(2);
     auto lines = BoardLines();
     lines[27] = c.where;
     PutLines(lines, "\n");
     ASSERT_TRUE(ReadsFile()) << c.name;
-    if (!c.where.starts_with("LOCAL")) t.door.startedRemote = true;  // as the completion step records it
-    if (c.carrierLost) t.door.st.BaudRate = 1;
-    ASSERT_TRUE(door::WriteCallinfoBbs(t.door));
+    if (c.carrierLost) t().door.st.BaudRate = 1;
+    ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(written.lineEnd, "\n") << c.name;
     EXPECT_EQ(written.Line(28), c.line28) << c.name;
@@ -156,18 +165,18 @@ TEST_F(CallinfoBbsTest, SevenBitLineSurvivesASecondRun) {
   lines[27] = "LOCAL";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  ASSERT_TRUE(door::WriteCallinfoBbs(t.door));
-  t.door.st.DataBits = 8;
+  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
+  t().door.st.DataBits = 8;
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t.door.st.DataBits, 7);
+  EXPECT_EQ(t().door.st.DataBits, 7);
 }
 
 TEST_F(CallinfoBbsTest, SampleRoundTripChangesOnlyTheWrittenForms) {
   std::string sample = SampleFile("CALLINFO.BBS");
   Put("CALLINFO.BBS", sample, "WILDCAT");
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  MinutesLeftNow(t.door.st.DropMinutesLeft);
-  ASSERT_TRUE(door::WriteCallinfoBbs(t.door));
+  MinutesLeftNow(t().door.st.DropMinutesLeft);
+  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
   auto before = door::SplitDropLines(sample);
   auto after = door::SplitDropLines(Contents());
   ASSERT_EQ(after.Count(), before.Count());

@@ -28,10 +28,10 @@ class DoorSysTest : public DropFileTest {
 };
 
 TEST_F(DoorSysTest, ReadsEveryFieldOfABoardFile) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  const auto& s = t.door.st;
+  const auto& s = t().door.st;
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.BaudRate, 38400);
   EXPECT_EQ(s.DataBits, 8);
@@ -80,73 +80,73 @@ TEST_F(DoorSysTest, LineSettingsDecideLocalModeAndSpeed) {
       {"leading blanks before the port", "  COM4:", "9600", "8", "N", 9600, 4, 8},
   };
   for (const auto& c : cases) {
-    DropFileTest::t.door.st.BaudRate = 0;
-    t.serial.AddLine(c.comPort);
+    Fresh();
+    t().serial.AddLine(c.comPort);
     auto lines = BoardLines();
     lines[0] = c.port, lines[1] = c.speed, lines[2] = c.bits, lines[4] = c.fixed;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t.door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t.door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t.door.st.DataBits, c.dataBits) << c.name;
+    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
+    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
   }
 }
 
 TEST_F(DoorSysTest, ACommaInTheNameShiftsNoLaterField) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   auto lines = BoardLines();
   lines[9] = "SMITH, MARY";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t.door.st.UserName, "SMITH");
-  EXPECT_EQ(t.door.st.City, "Springfield, IL         ");
-  EXPECT_EQ(t.door.st.SecurityLevel, 110);
-  EXPECT_EQ(t.door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(t().door.st.UserName, "SMITH");
+  EXPECT_EQ(t().door.st.City, "Springfield, IL         ");
+  EXPECT_EQ(t().door.st.SecurityLevel, 110);
+  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
 }
 
 TEST_F(DoorSysTest, QuotedNameKeepsItsComma) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   auto lines = BoardLines();
   lines[9] = "\"SMITH, MARY\"";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t.door.st.UserName, "SMITH, MARY");
-  EXPECT_EQ(t.door.st.UserFirstName, "SMITH,");
+  EXPECT_EQ(t().door.st.UserName, "SMITH, MARY");
+  EXPECT_EQ(t().door.st.UserFirstName, "SMITH,");
 }
 
 TEST_F(DoorSysTest, LetterFlagsAndBadNumbersReadAsZero) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   auto lines = BoardLines();
   lines[5] = "Y", lines[8] = "N", lines[14] = "high", lines[18] = "99999999999";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t.door.st.DisplayOn, 0);
-  EXPECT_EQ(t.door.st.CallerAlarm, 0);
-  EXPECT_EQ(t.door.st.SecurityLevel, 0);
-  EXPECT_EQ(t.door.st.DropMinutesLeft, INT32_MAX);
+  EXPECT_EQ(t().door.st.DisplayOn, 0);
+  EXPECT_EQ(t().door.st.CallerAlarm, 0);
+  EXPECT_EQ(t().door.st.SecurityLevel, 0);
+  EXPECT_EQ(t().door.st.DropMinutesLeft, INT32_MAX);
 }
 
 TEST_F(DoorSysTest, LfOnlyFileReadsLikeCrLf) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   PutLines(BoardLines(), "\n");
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t.door.st.UserName, "MARY SMITH");
-  EXPECT_EQ(t.door.st.ByteLimit, 9999);
+  EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
+  EXPECT_EQ(t().door.st.ByteLimit, 9999);
 }
 
 TEST_F(DoorSysTest, AShortFileReadsWhatItHoldsWhenTheCallerAndLineAreThere) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   auto lines = BoardLines();
   lines.resize(19);
   PutLines(lines);
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  EXPECT_EQ(t.door.st.DropMinutesLeft, 45);
-  EXPECT_EQ(t.door.st.GraphicsMode, 0);
-  EXPECT_EQ(t.door.st.Protocol, "     ");
+  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(t().door.st.GraphicsMode, 0);
+  EXPECT_EQ(t().door.st.Protocol, "     ");
 }
 
 TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
-  auto line = t.serial.AddLine(2);
+  auto line = t().serial.AddLine(2);
   auto lines = BoardLines();
   lines.resize(18);
   struct Case {
@@ -167,14 +167,14 @@ TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
   }
   EXPECT_EQ(line->opens, 0);
 
-  t.door.st.DropFilePath = dir_;  // a folder where the file should be
+  t().door.st.DropFilePath = dir_;  // a folder where the file should be
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(ended.status, door::kExitDropFile);
   EXPECT_NE(ended.message.find("( " + dir_ + " )"), std::string::npos) << ended.message;
 }
 
 TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {
-  t.door.st.DropFilePath = dir_ + "/DOOR.SYS";
+  t().door.st.DropFilePath = dir_ + "/DOOR.SYS";
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(ended.status, door::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not find ( " + dir_ + "/DOOR.SYS )!");
@@ -182,16 +182,16 @@ TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {
 
 // The bytes written back for a door state, line by line.
 TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile());
-  auto& s = t.door.st;
+  auto& s = t().door.st;
   s.PrinterOn = -1;
   s.DisplayOn = 0;
   s.City = "Shelbyville";  // a shorter value is padded to the field's width
   s.SecurityLevel = -5;
   MinutesLeftNow(-3);
-  ASSERT_TRUE(WriteDoorSys(t.door));
+  ASSERT_TRUE(WriteDoorSys(t().door));
   std::vector<std::string> want = {
       "COM2:", " 38400 ", " 8 ", " 3 ", "N", " 0 ", "-1 ", " 0 ", "-1 ", "MARY SMITH",
       "Shelbyville" + std::string(13, ' '), "217 555-0134 ", "217 555-0178 ", "SPLASH      ", "-5 ", " 57 ",
@@ -214,8 +214,8 @@ TEST_F(DoorSysTest, GraphicsLineFollowsModeAndTheDataBitsOfTheFile) {
     // The board's line 3 as it is at closing decides.
     lines[2] = c.bits;
     PutLines(lines);
-    t.door.st.GraphicsMode = c.graphics;
-    ASSERT_TRUE(WriteDoorSys(t.door));
+    t().door.st.GraphicsMode = c.graphics;
+    ASSERT_TRUE(WriteDoorSys(t().door));
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(written.Line(20), c.line20) << c.bits;
     EXPECT_EQ(written.Count(), 34) << "no line may go missing";
@@ -224,10 +224,10 @@ TEST_F(DoorSysTest, GraphicsLineFollowsModeAndTheDataBitsOfTheFile) {
 
 TEST_F(DoorSysTest, SecondsLeftAreAlwaysSixtyTimesTheMinutes) {
   PutLines(BoardLines());
-  t.door.st.BaudRate = 1;
+  t().door.st.BaudRate = 1;
   for (int minutes : {0, 1, 45, -7}) {
     MinutesLeftNow(minutes);
-    ASSERT_TRUE(WriteDoorSys(t.door));
+    ASSERT_TRUE(WriteDoorSys(t().door));
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(door::NumberItem(written.Line(18)), 60.0 * door::NumberItem(written.Line(19)));
     EXPECT_EQ(door::NumberItem(written.Line(19)), minutes);
@@ -240,7 +240,7 @@ TEST_F(DoorSysTest, LfFileGetsLfBackAndKeepsItsMode) {
   std::string path = Put("DOOR.SYS", Joined(lines, "\n"), "DOORSYS");
   chmod(path.c_str(), 0600);
   ASSERT_TRUE(ReadsFile());
-  ASSERT_TRUE(WriteDoorSys(t.door));
+  ASSERT_TRUE(WriteDoorSys(t().door));
   std::string out = Contents();
   EXPECT_EQ(out.find('\r'), std::string::npos);
   EXPECT_EQ(door::SplitDropLines(out).Count(), 34);
@@ -255,8 +255,8 @@ TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
   std::string sample = SampleFile("DOOR.SYS");
   Put("DOOR.SYS", sample, "DOORSYS");
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  MinutesLeftNow(t.door.st.DropMinutesLeft);
-  ASSERT_TRUE(WriteDoorSys(t.door));
+  MinutesLeftNow(t().door.st.DropMinutesLeft);
+  ASSERT_TRUE(WriteDoorSys(t().door));
   auto before = door::SplitDropLines(sample);
   auto after = door::SplitDropLines(Contents());
   ASSERT_EQ(after.Count(), before.Count());
@@ -274,12 +274,13 @@ TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
 
 TEST_F(DoorSysTest, WriteBackFailsWithOneMessageWhenTheFileIsGone) {
   PutLines(BoardLines());
-  std::remove(t.door.st.DropFilePath.c_str());
-  EXPECT_FALSE(WriteDoorSys(t.door));
+  std::remove(t().door.st.DropFilePath.c_str());
+  EXPECT_FALSE(WriteDoorSys(t().door));
+  EXPECT_EQ(t().ScreenRow(1).substr(0, 16), "Could not write ");
   auto lines = BoardLines();
   lines.resize(3);
   PutLines(lines);
-  EXPECT_FALSE(WriteDoorSys(t.door));
+  EXPECT_FALSE(WriteDoorSys(t().door));
   EXPECT_EQ(Contents(), Joined(lines)) << "a file that is no longer the board's stays as it is";
 }
 

@@ -19,11 +19,11 @@ class DorinfoTest : public DropFileTest {
 };
 
 TEST_F(DorinfoTest, ReadsEveryFieldOfABoardFile) {
-  t.serial.AddLine(2);
-  t.door.st.CallerAlarm = -1;
+  t().serial.AddLine(2);
+  t().door.st.CallerAlarm = -1;
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  const auto& s = t.door.st;
+  const auto& s = t().door.st;
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.BaudRate, 19200);
   EXPECT_EQ(s.DataBits, 8);
@@ -50,27 +50,38 @@ TEST_F(DorinfoTest, LineFields) {
       {"seven data bits, parity letter not looked at", "COM1", "19200 BAUD,O,7,1", "0", "SMITH", 19200, 1, 7, 0, "MARY SMITH"},
       {"speed 0 is local", "COM1", "0 BAUD,N,8,1", "1", "SMITH", 1, 0, 8, 1, "MARY SMITH"},
       {"COM0 with a real speed is local", "COM0", "38400 BAUD,N,8,1", "1", "SMITH", 1, 0, 8, 1, "MARY SMITH"},
-      {"no digit after the blank gives 0 data bits", "COM1", "2400 BPS", "2", "SMITH", 2400, 1, 0, 2, "MARY SMITH"},
+      {"graphics 2 stays", "COM1", "2400 BAUD,N,8,1", "2", "SMITH", 2400, 1, 8, 2, "MARY SMITH"},
       {"no blank: speed only, data bits stay 8", "COM1", "9600", "1", "SMITH", 9600, 1, 8, 1, "MARY SMITH"},
       {"empty last name keeps the blank", "COM1", "2400 BAUD,N,8,1", "1", "", 2400, 1, 8, 1, "MARY "},
   };
   for (const auto& c : cases) {
-    t.door.st.DataBits = 8;
-    t.serial.AddLine(c.comPort);
+    Fresh();
+    t().serial.AddLine(c.comPort);
     auto lines = BoardLines();
     lines[3] = c.port, lines[4] = c.settings, lines[9] = c.graphics, lines[7] = c.last;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t.door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t.door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t.door.st.DataBits, c.dataBits) << c.name;
-    EXPECT_EQ(t.door.st.GraphicsMode, c.graphicsMode) << c.name;
-    EXPECT_EQ(t.door.st.UserName, c.userName) << c.name;
+    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
+    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    EXPECT_EQ(t().door.st.GraphicsMode, c.graphicsMode) << c.name;
+    EXPECT_EQ(t().door.st.UserName, c.userName) << c.name;
   }
 }
 
+TEST_F(DorinfoTest, NoDigitForTheDataBitsGivesZeroAndThePortOpeningFails) {
+  t().serial.AddLine(1);
+  auto lines = BoardLines();
+  lines[3] = "COM1", lines[4] = "2400 BPS";
+  PutLines(lines);
+  EXPECT_FALSE(ReadsFile());
+  EXPECT_EQ(t().door.st.DataBits, 0);
+  EXPECT_EQ(ended.status, door::kExitPort);
+  EXPECT_EQ(ended.message, "Error -4 opening comm port");
+}
+
 TEST_F(DorinfoTest, AFileWithoutTheMinutesIsRefused) {
-  auto line = t.serial.AddLine(2);
+  auto line = t().serial.AddLine(2);
   auto lines = BoardLines();
   lines.resize(11);
   std::string path = Put("DORINFO1.DEF", Joined(lines), "RBBS");
@@ -82,18 +93,18 @@ TEST_F(DorinfoTest, AFileWithoutTheMinutesIsRefused) {
 }
 
 TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   auto lines = BoardLines();
   lines[9] = "2";
   PutLines(lines, "\n");
   ASSERT_TRUE(ReadsFile());
-  auto& s = t.door.st;
+  auto& s = t().door.st;
   s.City = "A city name far longer than twenty-four";
   s.SecurityLevel = 20;
   s.GraphicsMode = 0;  // the board's line 10 as it is at closing is written back
   s.UserFirstName = "CHANGED";
   MinutesLeftNow(-2);
-  ASSERT_TRUE(door::WriteDorinfo(t.door));
+  ASSERT_TRUE(door::WriteDorinfo(t().door));
   std::vector<std::string> want = {"The Wet Spot BBS", "Bob", "Jones", "COM2", "19200 BAUD,N,8,1", " 0 ",
                                    "MARY", "SMITH", "A city name far longer t", " 2 ", " 20 ", "-2 ", "-1"};
   EXPECT_EQ(Contents(), Joined(want, "\n"));
@@ -104,9 +115,9 @@ TEST_F(DorinfoTest, SampleRoundTripChangesOnlyTheWrittenForms) {
   std::string sample = SampleFile("DORINFO1.DEF");
   Put("DORINFO1.DEF", sample, "RBBS");
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  EXPECT_EQ(t.door.st.BaudRate, 1);
-  MinutesLeftNow(t.door.st.DropMinutesLeft);
-  ASSERT_TRUE(door::WriteDorinfo(t.door));
+  EXPECT_EQ(t().door.st.BaudRate, 1);
+  MinutesLeftNow(t().door.st.DropMinutesLeft);
+  ASSERT_TRUE(door::WriteDorinfo(t().door));
   auto before = door::SplitDropLines(sample);
   auto after = door::SplitDropLines(Contents());
   ASSERT_EQ(after.Count(), before.Count());

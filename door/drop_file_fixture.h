@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,7 +39,12 @@ class DropFileTest : public ::testing::Test {
   DropFileTest() {
     char dirTemplate[] = "/tmp/splash-drop-XXXXXX";
     dir_ = mkdtemp(dirTemplate);
-    auto& s = t.door.st;
+    Fresh();
+  }
+  // A new door for the next case of a table (a door holds at most two open ports).
+  void Fresh() {
+    td_ = std::make_unique<testing_support::TestDoor>();
+    auto& s = t().door.st;
     // As start-up leaves the state before a reader runs.
     s.BaudRate = 0;
     s.ComPort = 0;
@@ -58,12 +64,12 @@ class DropFileTest : public ::testing::Test {
   std::string Put(const std::string& name, const std::string& bytes, const std::string& boardType) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
-    t.door.st.DropFilePath = path;
-    t.door.st.BoardType = boardType;
+    t().door.st.DropFilePath = path;
+    t().door.st.BoardType = boardType;
     return path;
   }
   std::string Contents() const {
-    std::ifstream f(t.door.st.DropFilePath, std::ios::binary);
+    std::ifstream f(t().door.st.DropFilePath, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -72,7 +78,7 @@ class DropFileTest : public ::testing::Test {
   template <typename F>
   bool Reads(F reader) {
     try {
-      reader(t.door);
+      reader(t().door);
       return true;
     } catch (const door::ProgramEnd& e) {
       ended = e;
@@ -81,11 +87,14 @@ class DropFileTest : public ::testing::Test {
   }
   // The minutes the writers see as left now.
   void MinutesLeftNow(int minutes) {
-    input::StartTimeAccount(t.door, minutes);
-    t.door.st.MinutesLeft = minutes;
+    input::StartTimeAccount(t().door, minutes);
+    t().door.st.MinutesLeft = minutes;
   }
 
-  testing_support::TestDoor t;
+  testing_support::TestDoor& t() { return *td_; }
+  const testing_support::TestDoor& t() const { return *td_; }
+
+  std::unique_ptr<testing_support::TestDoor> td_;
   door::ProgramEnd ended{-1, ""};
   std::string dir_;
 };

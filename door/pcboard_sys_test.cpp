@@ -56,10 +56,10 @@ class PcboardSysTest : public DropFileTest {
 };
 
 TEST_F(PcboardSysTest, Version14ReadsItsFields) {
-  t.serial.AddLine(1);
+  t().serial.AddLine(1);
   Put14(Record14());
   ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << ended.message;
-  const auto& s = t.door.st;
+  const auto& s = t().door.st;
   EXPECT_EQ(s.BaudRate, 2400);
   EXPECT_EQ(s.PortName, "COM1:");
   EXPECT_EQ(s.ComPort, 1);
@@ -103,17 +103,16 @@ TEST_F(PcboardSysTest, Version14LineFields) {
       {"graphics N is plain text", 11, "N", 2400, 1, 8, 0},
   };
   for (const auto& c : cases) {
-    t.door.st.BaudRate = 0;
-    t.door.st.DataBits = 8;
-    t.serial.AddLine(c.comPort);
+    Fresh();
+    t().serial.AddLine(c.comPort);
     std::string r = Record14();
     Patch(r, c.at, c.bytes);
     Put14(r);
     ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << c.name << ": " << ended.message;
-    EXPECT_EQ(t.door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t.door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t.door.st.DataBits, c.dataBits) << c.name;
-    EXPECT_EQ(t.door.st.GraphicsMode, c.graphics) << c.name;
+    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
+    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    EXPECT_EQ(t().door.st.GraphicsMode, c.graphics) << c.name;
   }
 }
 
@@ -124,13 +123,13 @@ TEST_F(PcboardSysTest, Version14NodeByteAndSysopFlag) {
   Patch(r, 8, "X");
   Patch(r, 0, "0  0");
   Put14(r);
-  t.door.st.SysopNext = -1;  // the reader raises flags and never clears them
+  t().door.st.SysopNext = -1;  // the reader raises flags and never clears them
   ASSERT_TRUE(Reads(door::ReadPcboardSys14));
-  EXPECT_EQ(t.door.st.NodeNumber, 32);
-  EXPECT_EQ(t.door.st.ExitToDos, -1);
-  EXPECT_EQ(t.door.st.SysopNext, -1);
-  EXPECT_EQ(t.door.st.DisplayOn, 0);
-  EXPECT_EQ(t.door.st.PrinterOn, 0);
+  EXPECT_EQ(t().door.st.NodeNumber, 32);
+  EXPECT_EQ(t().door.st.ExitToDos, -1);
+  EXPECT_EQ(t().door.st.SysopNext, -1);
+  EXPECT_EQ(t().door.st.DisplayOn, 0);
+  EXPECT_EQ(t().door.st.PrinterOn, 0);
 }
 
 // Every byte the writer does not own comes back as it was; the owned ones exactly as given.
@@ -143,13 +142,13 @@ TEST_F(PcboardSysTest, Version14WriteBackChangesOnlyItsFieldsAndKeepsBytesAfterT
   std::string extra = "sixteen more....";
   Put14(r + extra);
   ASSERT_TRUE(Reads(door::ReadPcboardSys14));
-  auto& s = t.door.st;
+  auto& s = t().door.st;
   s.PageBell = -1, s.CallerAlarm = 0, s.DisplayOn = 0, s.PrinterOn = -1;
   s.SysopNext = -1, s.ExitToDos = -1;
   s.CreditMinutes = 12;
   s.Password = "NEWPASS     ";
   s.MessageNumber = -2;
-  ASSERT_TRUE(door::WritePcboardSys14(t.door));
+  ASSERT_TRUE(door::WritePcboardSys14(t().door));
 
   std::string want = r;
   Patch(want, 0, "0 -1-10 X");
@@ -178,11 +177,11 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
         owner[b] = static_cast<int>(i);
       }
     Put("PCBOARD.SYS", c.record, c.type);
-    auto& s = t.door.st;
+    auto& s = t().door.st;
     s.DisplayOn = s.PrinterOn = s.PageBell = s.CallerAlarm = 7;
     s.ExitToDos = -1, s.CreditMinutes = 99, s.Password = "CHANGED!!!!!", s.MessageNumber = 0x01020304;
     MinutesLeftNow(77);
-    ASSERT_TRUE(c.write(t.door));
+    ASSERT_TRUE(c.write(t().door));
     std::string out = Contents();
     ASSERT_EQ(out.size(), c.record.size());
     for (int b = 0; b < door::kPcboardRecordSize; ++b)
@@ -194,10 +193,10 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
 }
 
 TEST_F(PcboardSysTest, Version12ReadsItsFields) {
-  t.serial.AddLine(1);
+  t().serial.AddLine(1);
   Put12(Record12());
   ASSERT_TRUE(Reads(door::ReadPcboardSys12)) << ended.message;
-  const auto& s = t.door.st;
+  const auto& s = t().door.st;
   EXPECT_EQ(s.BaudRate, 9600);
   EXPECT_EQ(s.PortName, "COM1:");
   EXPECT_EQ(s.ComPort, 1);
@@ -214,15 +213,15 @@ TEST_F(PcboardSysTest, Version12ReadsItsFields) {
 }
 
 TEST_F(PcboardSysTest, Version12PortFromTheBoardTypeAndLocalSpeed) {
-  t.serial.AddLine(2);
+  t().serial.AddLine(2);
   Put12(Record12(), "PCB122");
   ASSERT_TRUE(Reads(door::ReadPcboardSys12));
-  EXPECT_EQ(t.door.st.ComPort, 2);
+  EXPECT_EQ(t().door.st.ComPort, 2);
   std::string r = Record12();
   Patch(r, 10, "LOC ");
   Put12(r);
   ASSERT_TRUE(Reads(door::ReadPcboardSys12));
-  EXPECT_EQ(t.door.st.BaudRate, 1);
+  EXPECT_EQ(t().door.st.BaudRate, 1);
 }
 
 TEST_F(PcboardSysTest, Version12WritesTheMinutesLeftAsSecondsWithoutAddingTheCreditAgain) {
@@ -235,11 +234,11 @@ TEST_F(PcboardSysTest, Version12WritesTheMinutesLeftAsSecondsWithoutAddingTheCre
     Patch(r, 10, "LOC ");
     Put12(r);
     ASSERT_TRUE(Reads(door::ReadPcboardSys12));
-    t.door.st.CreditMinutes = c.credit;
-    t.door.st.SysopNext = -1, t.door.st.ExitToDos = 0;
-    t.door.st.PageBell = -1;
+    t().door.st.CreditMinutes = c.credit;
+    t().door.st.SysopNext = -1, t().door.st.ExitToDos = 0;
+    t().door.st.PageBell = -1;
     MinutesLeftNow(c.minutesLeft);
-    ASSERT_TRUE(door::WritePcboardSys12(t.door));
+    ASSERT_TRUE(door::WritePcboardSys12(t().door));
     std::string want = r;
     Patch(want, 0, "0 -1-10 N ");  // off is written "0 ", left-aligned
     Patch(want, 76, LeReal(c.seconds));
@@ -248,7 +247,7 @@ TEST_F(PcboardSysTest, Version12WritesTheMinutesLeftAsSecondsWithoutAddingTheCre
 }
 
 TEST_F(PcboardSysTest, ShortRecordsAreRefusedWithTheFileName) {
-  auto line = t.serial.AddLine(1);
+  auto line = t().serial.AddLine(1);
   for (size_t size : {0, 1, 80, 127}) {
     std::string path = Put("PCBOARD.SYS", Record14().substr(0, size), "PCB14");
     EXPECT_FALSE(Reads(door::ReadPcboardSys14)) << size;
@@ -265,9 +264,9 @@ TEST_F(PcboardSysTest, SampleRoundTripChangesOnlyTheFormOfTheOffFlags) {
   ASSERT_EQ(sample.size(), 128u);
   Put14(sample);
   ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << ended.message;
-  EXPECT_EQ(t.door.st.BaudRate, 1);
-  EXPECT_EQ(t.door.st.UserName, "MARY SMITH");
-  ASSERT_TRUE(door::WritePcboardSys14(t.door));
+  EXPECT_EQ(t().door.st.BaudRate, 1);
+  EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
+  ASSERT_TRUE(door::WritePcboardSys14(t().door));
   std::string want = sample;
   Patch(want, 0, "-10 0 0 ");  // the board's " 0" comes back as "0 "
   EXPECT_EQ(Contents(), want);
@@ -275,7 +274,7 @@ TEST_F(PcboardSysTest, SampleRoundTripChangesOnlyTheFormOfTheOffFlags) {
 
 TEST_F(PcboardSysTest, WriteBackOfARecordCutShortFailsAndLeavesIt) {
   Put14(Record14().substr(0, 100));
-  EXPECT_FALSE(door::WritePcboardSys14(t.door));
+  EXPECT_FALSE(door::WritePcboardSys14(t().door));
   EXPECT_EQ(Contents(), Record14().substr(0, 100));
 }
 
