@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/windows.h"
 #include "door/door.h"
+#include "door/program_end.h"
+#include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
 
 namespace output {
@@ -137,6 +140,175 @@ TEST(Beep, LocalBellOnlyWithPageBell) {
   t.door.st.PageBell = -1;
   Beep(t.door);
   EXPECT_EQ(t.terminal.bells, 1);
+}
+
+// What the caller's line and the local screen receive.
+class Wire : public ::testing::Test {
+ protected:
+  Wire() { line = t.ConnectCaller(); }
+  const std::string& Sent() const { return line->sent; }
+  int CursorCol() {
+    int row = 0, col = 0;
+    console::WinGetCursor(t.door.win, 1, row, col);
+    return col;
+  }
+  testing_support::TestDoor t;
+  std::shared_ptr<testing_support::FakeLine> line;
+};
+
+TEST_F(Wire, DoorPrintForAnsiAndPlainCallers) {
+  struct Case {
+    int graphics;
+    const char* text;
+    int bell, newLines, colour;
+    std::string want;
+  } cases[] = {
+      {1, "Hi @X0CRed", 1, 1, 14, "\x1b[1;33;40mHi \x1b[1;31;40mRed\a\r\n"},
+      {0, "Hi @X0CRed", 1, 1, 14, "Hi Red\a\r\n"},
+      {2, "Hi @X0CRed", 0, 2, 14, "Hi Red\r\n\r\n"},
+      {1, "@Xb4@Xi5@Xn6", 0, 0, KeepColour, "\x1b[5m4\x1b[7m5\x1b[0m6"},
+      {0, "@Xb4@Xi5@Xn6", 0, 0, KeepColour, "456"},
+      {1, "x", 2, 0, 7, "\x1b[0;37;40mx"},  // only a bell of 1 rings
+      {1, "@X1F@USER@", 0, 0, KeepColour, "\x1b[1;37;44mJOHN SMITH"},
+  };
+  for (const auto& c : cases) {
+    line->sent.clear();
+    t.door.st.GraphicsMode = c.graphics;
+    DoorPrint(t.door, c.text, c.bell, c.newLines, c.colour);
+    EXPECT_EQ(Sent(), c.want) << c.graphics << " " << c.text;
+  }
+  EXPECT_EQ(t.terminal.bells, 0);  // PageBell off: only the caller's terminal rings
+}
+
+TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
+  t.door.st.GraphicsMode = 1;
+  DoorPrint(t.door, "Hi @X0CRed@Xb!", 0, 0, 14);
+  EXPECT_EQ(t.ScreenRow(1).substr(0, 7), "Hi Red!");
+  EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0E);
+  EXPECT_EQ(t.door.video.At(1, 4).attr, 0x0C);
+  EXPECT_EQ(t.door.video.At(1, 7).attr, 0x8C);  // blink bit
+  EXPECT_EQ(t.door.st.ForeColour, 12);  // blink changes only the local attribute
+}
+
+TEST_F(Wire, KeepColourSendsNoColourAndKeepsTheAttribute) {
+  t.door.st.GraphicsMode = 1;
+  DoorPrint(t.door, "a", 0, 0, 12);
+  line->sent.clear();
+  DoorPrint(t.door, "b", 0, 0, KeepColour);
+  EXPECT_EQ(Sent(), "b");
+  EXPECT_EQ(t.door.video.At(1, 2).attr, 0x0C);
+}
+
+TEST_F(Wire, CentringFromTheCursorColumn) {
+  DoorPrint(t.door, "Hello", 0, 1, 7);
+  CentreNext(t.door, "Hi");  // column 39
+  DoorPrint(t.door, "Hi", 0, 0, KeepColour);
+  EXPECT_EQ(t.ScreenRow(2).substr(0, 40), std::string(38, ' ') + "Hi");
+  // A cursor already past the column (41 now) adds no blanks, and the arming is used up.
+  std::string x = "x";
+  CentreNext(t.door, x);
+  DoorPrint(t.door, x, 0, 0, KeepColour);
+  EXPECT_EQ(x, "x");
+  EXPECT_EQ(t.door.st.CentreColumn, 0);
+}
+
+TEST_F(Wire, LocateSendsTheUnlimitedValues) {
+  t.door.st.GraphicsMode = 1;
+  int row = 25, col = 90;
+  Locate(t.door, row, col);
+  EXPECT_EQ(Sent(), "\x1b[25;90f");
+  int r = 0, c = 0;
+  console::WinGetCursor(t.door.win, 1, r, c);
+  EXPECT_EQ(r, 23);
+  EXPECT_EQ(c, 80);
+  line->sent.clear();
+  t.door.st.GraphicsMode = 0;
+  row = 5, col = 5;
+  Locate(t.door, row, col);
+  EXPECT_EQ(Sent(), "");
+  console::WinGetCursor(t.door.win, 1, r, c);
+  EXPECT_EQ(r, 23);
+}
+
+TEST_F(Wire, ClearScreenSendsFormFeedEvenToAnsiCallers) {
+  t.door.st.GraphicsMode = 1;
+  DoorPrint(t.door, "old text", 0, 1, 10);
+  line->sent.clear();
+  t.door.st.CurrentWindow = 2;
+  ClearScreen(t.door);
+  EXPECT_EQ(Sent(), "\f");
+  EXPECT_EQ(t.door.st.CurrentWindow, 1);
+  EXPECT_EQ(t.ScreenRow(1), std::string(80, ' '));
+  EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0A);
+}
+
+TEST_F(Wire, EraseLineBackspacesToColumnOne) {
+  EraseLine(t.door);
+  EXPECT_EQ(Sent(), "");
+  PlainPrint(t.door, "abc");
+  line->sent.clear();
+  EraseLine(t.door);
+  EXPECT_EQ(Sent(), "\b \b\b \b\b \b");
+  EXPECT_EQ(CursorCol(), 1);
+  EXPECT_EQ(t.ScreenRow(1).substr(0, 3), "   ");
+  PlainPrint(t.door, "abcdef");
+  line->sent.clear();
+  EraseFrom(t.door, 5);  // the cursor is in column 7
+  EXPECT_EQ(Sent(), "\b \b\b \b");
+  EXPECT_EQ(CursorCol(), 5);
+}
+
+TEST_F(Wire, PlainPrintIsNeverMarkup) {
+  t.door.st.GraphicsMode = 1;
+  PlainPrint(t.door, "@CLS@@X0C@USER@ 50% @");
+  EXPECT_EQ(Sent(), "@CLS@@X0C@USER@ 50% @");
+  EXPECT_EQ(t.ScreenRow(1).substr(0, 21), "@CLS@@X0C@USER@ 50% @");
+}
+
+TEST_F(Wire, LongTextsAreSentWhole) {
+  // More than the driver's ring holds at once.
+  std::string big(3 * serial::kRingSize + 17, 'z');
+  SendRemote(t.door, big);
+  EXPECT_EQ(Sent(), big);
+}
+
+TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
+  line->dropCarrierAfter = 6;
+  int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello @USER@ and the rest", 0, 1, KeepColour); });
+  EXPECT_EQ(status, door::kExitOk);
+  EXPECT_EQ(Sent().substr(0, 6), "Hello ");
+  EXPECT_EQ(Sent().find("JOHN"), std::string::npos);
+  EXPECT_EQ(t.door.st.BaudRate, 1);
+  std::string screen;
+  for (int r = 1; r <= 23; ++r) screen += t.ScreenRow(r) + "\n";
+  EXPECT_NE(screen.find("Carrier Dropped..."), std::string::npos);
+  EXPECT_EQ(screen.find("JOHN"), std::string::npos);
+}
+
+TEST_F(Wire, StalledLineIsALostCarrierNotAHang) {
+  line->stalled = true;
+  int64_t start = t.clock.MonotonicMs();
+  int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello", 0, 0, KeepColour); });
+  EXPECT_EQ(status, door::kExitOk);
+  EXPECT_EQ(t.door.st.BaudRate, 1);
+  // Gave up after the bounded drain time, long before the test's wait limit.
+  EXPECT_LT(t.clock.MonotonicMs() - start, 60 * 1000);
+}
+
+TEST_F(Wire, LocalModeTouchesNoSerialOperation) {
+  // The port is still open but the door is local: no byte, and no carrier test either.
+  t.door.st.BaudRate = 1;
+  line->carrier = false;
+  t.door.st.GraphicsMode = 1;
+  int status = testing_support::ExitStatusOf([&] {
+    DoorPrint(t.door, "Local @X0Conly", 1, 1, 14);
+    ClearScreen(t.door);
+    int row = 3, col = 4;
+    Locate(t.door, row, col);
+    EraseLine(t.door);
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(Sent(), "");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct FakeLine {
   bool refuseConfigure = false;
   size_t writeLimit = 0;            // 0 = accept everything; else at most this many per Write
   bool stalled = false;             // Write accepts nothing
+  size_t dropCarrierAfter = 0;      // 0 = never; else the carrier drops once this many bytes were sent
   platform::LineFormat format;
   bool configured = false, suspended = false, restored = false;
   int opens = 0;
