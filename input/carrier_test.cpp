@@ -25,6 +25,73 @@ TEST(Carrier, LocalModeReadsNothingAndNeverDrops) {
   EXPECT_EQ(t.clock.MonotonicMs() - start, 5000);
 }
 
+TEST(Carrier, ReadsOneCharacterAtATime) {
+  TestDoor t;
+  auto line = t.ConnectCaller();
+  std::string text = "kept";
+  ReadRemoteChar(t.door, text);
+  EXPECT_EQ(text, "kept");  // nothing waiting
+  line->incoming.push_back({0, "ab"});
+  WaitStep(t.door, 0);
+  EXPECT_EQ(RemoteBytesWaiting(t.door), 2);
+  ReadRemoteChar(t.door, text);
+  EXPECT_EQ(text, "a");
+  EXPECT_EQ(ReadRemoteKey(t.door), "b");
+  EXPECT_EQ(ReadRemoteKey(t.door), "");
+}
+
+TEST(Carrier, TheLfOfACrLfIsNeverCounted) {
+  TestDoor t;
+  auto line = t.ConnectCaller();
+  line->incoming.push_back({0, "\r\n\r\rx"});
+  WaitStep(t.door, 0);
+  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
+  EXPECT_EQ(RemoteBytesWaiting(t.door), 3);  // CR CR x: the LF is gone
+  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
+  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
+  EXPECT_EQ(ReadRemoteKey(t.door), "x");
+  EXPECT_EQ(RemoteBytesWaiting(t.door), 0);
+}
+
+TEST(Carrier, LostCarrierEndsTheDoor) {
+  struct Case {
+    const char* name;
+    bool dropCarrier, hangUp;
+  } cases[] = {{"carrier detect drops", true, false}, {"far end closes", false, true}};
+  for (const auto& c : cases) {
+    TestDoor t;
+    auto line = t.ConnectCaller();
+    if (c.dropCarrier) line->carrier = false;
+    if (c.hangUp) line->hungUp = true;
+    WaitStep(t.door, 0);
+    EXPECT_EQ(CarrierTest(t.door), 0) << c.name;
+    EXPECT_EQ(ExitStatusOf([&] { RemoteBytesWaiting(t.door); }), 0) << c.name;
+    EXPECT_EQ(t.door.st.BaudRate, 1) << c.name;
+    EXPECT_TRUE(t.door.dropFileWritten) << c.name;
+  }
+}
+
+TEST(Delay, CarrierLostWhileWaiting) {
+  TestDoor t;
+  auto line = t.ConnectCaller();
+  int64_t start = t.clock.MonotonicMs();
+  size_t sentAtDrop = 0;
+  t.waiter.onWait = [&] {
+    if (line->carrier && t.clock.MonotonicMs() - start >= 4000) {
+      line->carrier = false;
+      sentAtDrop = line->sent.size();
+    }
+  };
+  EXPECT_EQ(ExitStatusOf([&] { Delay(t.door, 60); }), 0);
+  // Found on the next pass, long before the delay was over.
+  EXPECT_LT(t.clock.MonotonicMs() - start, 10000);
+  EXPECT_EQ(line->sent.size(), sentAtDrop);
+  bool shown = false;
+  for (int row = 1; row <= 23; ++row) shown = shown || t.ScreenRow(row).starts_with("Carrier Dropped...");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(t.door.video.At(2, 1).attr, 12);
+}
+
 TEST(Delay, AcrossMidnight) {
   TestDoor t;
   t.clock.SetWall(23, 59, 58);

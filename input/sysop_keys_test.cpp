@@ -1,0 +1,202 @@
+#include "input/sysop_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "door/door.h"
+#include "input/line_input.h"
+#include "platform/sysop_terminal.h"
+#include "tests/support/fakes.h"
+
+namespace input {
+namespace {
+
+using testing_support::ExitStatusOf;
+using testing_support::TestDoor;
+namespace fs = std::filesystem;
+
+int ScreenRowOf(const TestDoor& t, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (t.ScreenRow(row).find(text) != std::string::npos) return row;
+  return 0;
+}
+
+TEST(SysopKey, Toggles) {
+  using S = door::DoorState;
+  struct Case {
+    const char* name;
+    const std::string& key;
+    int S::*flag;
+    int S::*other;  // the second flag the key may touch
+    int flagBefore, otherBefore, flagAfter, otherAfter;
+  } cases[] = {
+      {"F3 on", platform::keys::F3, &S::PrinterOn, &S::PageBell, 0, -1, -1, -1},
+      {"F3 off", platform::keys::F3, &S::PrinterOn, &S::PageBell, -1, 0, 0, 0},
+      {"F4", platform::keys::F4, &S::PageBell, &S::PrinterOn, 0, 0, -1, 0},
+      {"F7", platform::keys::F7, &S::CallerAlarm, &S::PrinterOn, -1, 0, 0, 0},
+      {"Alt-N on clears Alt-X", platform::keys::AltN, &S::SysopNext, &S::ExitToDos, 0, -1, -1, 0},
+      {"Alt-N off", platform::keys::AltN, &S::SysopNext, &S::ExitToDos, -1, 0, 0, 0},
+      {"Alt-X on clears Alt-N", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, 0, -1, -1, 0},
+      {"Alt-X off, both off", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, -1, -1, 0, 0},
+      {"an odd value stays, and so does the pair", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, 1, -1, 1, -1},
+      {"F10 is line input's own", platform::keys::F10, &S::PrinterOn, &S::PageBell, 0, 0, 0, 0},
+      {"F1 is no sysop key", std::string{'\0', char(59)}, &S::PrinterOn, &S::PageBell, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TestDoor t;
+    t.door.st.*c.flag = c.flagBefore;
+    t.door.st.*c.other = c.otherBefore;
+    int64_t deadline = 77;
+    HandleSysopKey(t.door, c.key, deadline);
+    EXPECT_EQ(t.door.st.*c.flag, c.flagAfter) << c.name;
+    EXPECT_EQ(t.door.st.*c.other, c.otherAfter) << c.name;
+    EXPECT_EQ(deadline, 77) << c.name;
+  }
+}
+
+TEST(SysopKey, StatusLineShowsTheFlag) {
+  TestDoor t;
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F3, deadline);
+  EXPECT_NE(t.ScreenRow(24).find("(P)"), std::string::npos) << t.ScreenRow(24);
+  HandleSysopKey(t.door, platform::keys::F7, deadline);
+  EXPECT_NE(t.ScreenRow(24).find("(PA)"), std::string::npos) << t.ScreenRow(24);
+  HandleSysopKey(t.door, platform::keys::F3, deadline);
+  EXPECT_NE(t.ScreenRow(24).find("(A)"), std::string::npos) << t.ScreenRow(24);
+}
+
+TEST(SysopKey, F8SendsTheCallerBack) {
+  TestDoor t;
+  auto line = t.ConnectCaller();
+  int64_t deadline = 0;
+  EXPECT_EQ(ExitStatusOf([&] { HandleSysopKey(t.door, platform::keys::F8, deadline); }), 0);
+  EXPECT_EQ(line->sent.rfind("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\nClosing Door", 0), 0u)
+      << line->sent;
+  EXPECT_GT(ScreenRowOf(t, "Sysop requested you return to PCBoard..."), 0);
+  EXPECT_TRUE(t.door.dropFileWritten);
+}
+
+// The shell runs in a folder of its own: the screen save file lands in the current directory.
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/splash-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A screen with something on every row, the status line included.
+  static void Fill(TestDoor& t) {
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) t.door.video.At(row, col) = {uint8_t('A' + (row + col) % 26), uint8_t(row)};
+    console::WinLocate(t.door.win, 1, 1, 1);
+  }
+  fs::path old_, dir_;
+};
+
+TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
+  TestDoor t;
+  auto line = t.ConnectCaller();
+  t.door.st.VideoSegment = 0xB800;
+  Fill(t);
+  platform::VideoBuffer atSave;
+  std::string file;
+  bool suspended = false;
+  size_t sentBeforeShell = 0;
+  mode_t mode = 0;
+  t.terminal.onShell = [&] {
+    atSave = t.door.video;
+    file = Read("HW40.BSV");
+    struct stat st{};
+    if (stat("HW40.BSV", &st) == 0) mode = st.st_mode & 07777;
+    suspended = line->suspended;
+    sentBeforeShell = line->sent.size();
+    // Whatever the shell did to the cells, the file brings them back.
+    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+    t.clock.Advance(10 * 1000);
+  };
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F5, deadline);
+
+  EXPECT_EQ(t.terminal.shellRuns, 1);
+  ASSERT_EQ(file.size(), 4007u);
+  EXPECT_EQ(file.substr(0, 7), std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7));
+  for (size_t i = 0; i < 2000; ++i) {
+    ASSERT_EQ(uint8_t(file[7 + 2 * i]), atSave.cells[i].ch) << i;
+    ASSERT_EQ(uint8_t(file[8 + 2 * i]), atSave.cells[i].attr) << i;
+  }
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_TRUE(suspended);
+  EXPECT_FALSE(line->suspended);
+  EXPECT_TRUE(line->sentWhileSuspended.empty());
+  EXPECT_FALSE(fs::exists("HW40.BSV"));
+
+  // Below the two messages the screen is as it was, status line included.
+  int thanks = ScreenRowOf(t, "Thank you for waiting!");
+  ASSERT_GT(thanks, 0);
+  for (int row = thanks + 2; row <= 25; ++row) EXPECT_EQ(t.ScreenRow(row), atSave.RowText(row)) << row;
+  EXPECT_EQ(t.door.video.At(25, 1), atSave.At(25, 1));
+  EXPECT_EQ(line->sent.substr(sentBeforeShell), "\r\n\r\nThank you for waiting!\r\n");
+  EXPECT_NE(line->sent.find("\r\n\r\nSysop has exited to DOS, please wait...\r\n"), std::string::npos);
+  EXPECT_EQ(deadline, t.clock.MonotonicMs() + 300 * 1000);
+}
+
+TEST_F(Shell, APlantedLinkIsNotFollowed) {
+  TestDoor t;
+  Fill(t);
+  std::ofstream("victim") << "keep";
+  fs::create_symlink("victim", "HW40.BSV");
+  platform::VideoBuffer before;
+  t.terminal.onShell = [&] {
+    before = t.door.video;
+    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+  };
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  EXPECT_EQ(t.terminal.shellRuns, 1);
+  EXPECT_EQ(Read("victim"), "keep");
+  EXPECT_TRUE(fs::is_symlink("HW40.BSV"));
+  // The screen came back from memory, and one line says why the file was not used.
+  EXPECT_GT(ScreenRowOf(t, "Cannot write HW40.BSV"), 0);
+  EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
+}
+
+TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
+  TestDoor t;
+  Fill(t);
+  platform::VideoBuffer before;
+  t.terminal.onShell = [&] {
+    before = t.door.video;
+    std::ofstream("HW40.BSV", std::ios::trunc) << "junk";
+  };
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
+  EXPECT_GT(ScreenRowOf(t, "Cannot read HW40.BSV"), 0);
+  EXPECT_FALSE(fs::exists("HW40.BSV"));
+}
+
+TEST_F(Shell, FromAWaitingInputTheInactivityPeriodStartsAgain) {
+  TestDoor t;
+  int64_t start = t.clock.MonotonicMs();
+  t.terminal.Key(platform::keys::F5, start + 250 * 1000);
+  t.terminal.Keys("\r", start + 500 * 1000);  // 250 s after the shell: still in time
+  GetInput(t.door, "", 0, 7);
+  EXPECT_EQ(t.terminal.shellRuns, 1);
+}
+
+}  // namespace
+}  // namespace input
