@@ -46,6 +46,31 @@ void BM_ColourPrintToCaller(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourPrintToCaller);
 
+// The same visible text sent one character per call, each waiting for the line: what
+// printing cost before plain runs were batched.
+void BM_PerCharacterToCaller(benchmark::State& state) {
+  testing_support::TestDoor t;
+  std::shared_ptr<testing_support::FakeLine> line;
+  try {
+    line = t.ConnectCaller(115200);
+  } catch (const std::runtime_error& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const std::string visible = output::VisibleText(t.door, kLine);
+  for (auto _ : state) {
+    for (char c : visible) {
+      std::string_view one(&c, 1);
+      output::SendRemote(t.door, one);
+      output::LocalPrint(t.door, one, 0);
+    }
+    output::NewLines(t.door, 1);
+    line->sent.clear();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLine.size()));
+}
+BENCHMARK(BM_PerCharacterToCaller);
+
 }  // namespace
 
 BENCHMARK_MAIN();

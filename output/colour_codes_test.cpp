@@ -130,6 +130,11 @@ TEST_F(Macros, EveryToken) {
   for (const auto& c : cases) EXPECT_EQ(ExpandMacro(t.door, c.token), c.want) << c.token;
 }
 
+TEST_F(Macros, MinutesLeftAtTheMomentOfPrinting) {
+  t.clock.Advance(2 * 60 * 1000);
+  EXPECT_EQ(ExpandMacro(t.door, "@MINLEFT@"), " 40");
+}
+
 TEST_F(Macros, KbLeftRoundsDown) {
   t.door.st.BytesLeft = 2047;
   EXPECT_EQ(ExpandMacro(t.door, "@KBLEFT@"), " 1");

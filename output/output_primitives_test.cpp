@@ -5,6 +5,7 @@
 #include "console/windows.h"
 #include "door/door.h"
 #include "door/program_end.h"
+#include "input/time_accounting.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
 
@@ -101,11 +102,16 @@ TEST(DoorPrint, CentringBlanksBecomePartOfTheText) {
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 }
 
-TEST(DoorPrint, GuardSkipsOneTimeCheck) {
+TEST(DoorPrint, ChecksTheTimeUnlessGuarded) {
   testing_support::TestDoor t;
+  input::StartTimeAccount(t.door, 30);
+  t.clock.Advance(3 * 60 * 1000);
   t.door.st.TimeCheckGuard = "N";
   DoorPrint(t.door, "x", 0, 0, KeepColour);
   EXPECT_EQ(t.door.st.TimeCheckGuard, "Y");
+  EXPECT_EQ(t.door.st.MinutesLeft, 30);  // skipped once
+  DoorPrint(t.door, "x", 0, 0, KeepColour);
+  EXPECT_EQ(t.door.st.MinutesLeft, 27);
 }
 
 TEST(Locate, LimitsTheCallersVariablesForAnsiOnly) {
@@ -170,6 +176,7 @@ TEST_F(Wire, DoorPrintForAnsiAndPlainCallers) {
       {0, "@Xb4@Xi5@Xn6", 0, 0, KeepColour, "456"},
       {1, "x", 2, 0, 7, "\x1b[0;37;40mx"},  // only a bell of 1 rings
       {1, "@X1F@USER@", 0, 0, KeepColour, "\x1b[1;37;44mJOHN SMITH"},
+      {0, "a@BEEP@b@CLS@c", 0, 0, KeepColour, "a\ab\fc"},  // printing runs the actions
   };
   for (const auto& c : cases) {
     line->sent.clear();
@@ -188,6 +195,12 @@ TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
   EXPECT_EQ(t.door.video.At(1, 4).attr, 0x0C);
   EXPECT_EQ(t.door.video.At(1, 7).attr, 0x8C);  // blink bit
   EXPECT_EQ(t.door.st.ForeColour, 12);  // blink changes only the local attribute
+}
+
+TEST_F(Wire, InverseSwapsTheLocalColoursAndNormalRestoresThem) {
+  DoorPrint(t.door, "a@Xib@Xnc", 0, 0, 14);
+  EXPECT_EQ(t.door.video.At(1, 2).attr, 0xE0);
+  EXPECT_EQ(t.door.video.At(1, 3).attr, 0x0E);
 }
 
 TEST_F(Wire, KeepColourSendsNoColourAndKeepsTheAttribute) {
