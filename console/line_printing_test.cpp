@@ -71,5 +71,15 @@ TEST(ShowLines, StopKeysEndTheListingOtherKeysAreDropped) {
   }
 }
 
+TEST(ShowLines, TheCallerCanStopItToo) {
+  testing_support::TestDoor t;
+  auto line = t.ConnectCaller();
+  line->incoming.push_back({0, "a\x18"});
+  ShowLines(t.door, {"one", "two", "three"}, 0, 3);
+  EXPECT_EQ(t.ScreenRow(2).substr(0, 4), "two ");
+  EXPECT_EQ(t.ScreenRow(3).substr(0, 5), "     ");
+  EXPECT_EQ(line->sent, "one\r\ntwo");
+}
+
 }  // namespace
 }  // namespace console
