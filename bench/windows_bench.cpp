@@ -1,0 +1,51 @@
+// Throughput of the local window layer on ANSI art: colour changes, cursor moves, text, wraps.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "console/windows.h"
+
+namespace {
+
+std::string AnsiArt(size_t bytes) {
+  static const char* const kPieces[] = {
+      "\x1b[1;33;44m", "Splash! ", "\x1b[0m", "the tank waits ", "\x1b[5;10H", "\x1b[K",
+      "\x1b[31m", "###########", "\r\n", "\x1b[s", "\x1b[2C", "\x1b[u", "\t",
+  };
+  std::string s;
+  s.reserve(bytes + 64);
+  for (size_t i = 0; s.size() < bytes; ++i) s += kPieces[i % (sizeof kPieces / sizeof *kPieces)];
+  s.resize(bytes);
+  return s;
+}
+
+void BM_WinPrintAnsiMiB(benchmark::State& state) {
+  const std::string art = AnsiArt(1 << 20);
+  platform::VideoBuffer video;
+  console::Windows w{video};
+  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
+  console::WinAnsiOn(w, 1);
+  for (auto _ : state) {
+    console::WinPrint(w, 1, art);
+    benchmark::DoNotOptimize(video.cells.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(art.size()));
+}
+BENCHMARK(BM_WinPrintAnsiMiB)->Unit(benchmark::kMillisecond);
+
+// Plain text that scrolls the window on every line: the scroll copies dominate.
+void BM_WinPrintScrollingText(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1 << 20)) text += "A line of plain text that the caller reads, scrolling up.\r\n";
+  platform::VideoBuffer video;
+  console::Windows w{video};
+  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
+  console::WinAnsiOn(w, 1);
+  for (auto _ : state) console::WinPrint(w, 1, text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_WinPrintScrollingText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
