@@ -44,6 +44,14 @@ struct Session {
   int status = -1;
 };
 
+// SYSOP.DNK holds exactly these bytes, or does not exist when bytes is null.
+void ExpectFile(const TempFolder& dir, const char* bytes, const char* name) {
+  EXPECT_EQ(dir.Exists("SYSOP.DNK"), bytes != nullptr) << name;
+  if (bytes) {
+    EXPECT_EQ(dir.Read("SYSOP.DNK"), bytes) << name;
+  }
+}
+
 TEST(Spledit, ScriptedSessionAddsTwoAndListsThem) {
   TempFolder dir;
   Session s(dir);
@@ -92,10 +100,7 @@ TEST(Spledit, EndOfInputAtEveryPromptEndsCleanly) {
     std::string out = s.Run(c.typed);
     EXPECT_EQ(s.status, 0) << c.name;
     EXPECT_LT(out.size(), 1000u) << c.name;  // ended, did not loop on the end of input
-    EXPECT_EQ(dir.Exists("SYSOP.DNK"), c.file != nullptr) << c.name;
-    if (c.file) {
-      EXPECT_EQ(dir.Read("SYSOP.DNK"), c.file) << c.name;
-    }
+    ExpectFile(dir, c.file, c.name);
   }
 }
 
@@ -164,10 +169,7 @@ TEST(Spledit, ListingShowsWhatCanBeReadAndNeverRewrites) {
     std::string out = s.Run("2\n\n3\n");
     EXPECT_EQ(out, kMenu + "EXPRESSION    \n" + c.listed + "\nPress Enter to Continue? " + kMenu + kClosing)
         << c.name;
-    EXPECT_EQ(dir.Exists("SYSOP.DNK"), c.file != nullptr) << c.name;
-    if (c.file) {
-      EXPECT_EQ(dir.Read("SYSOP.DNK"), c.file) << c.name;
-    }
+    ExpectFile(dir, c.file, c.name);
   }
 }
 

@@ -50,17 +50,19 @@ class OnATerminal(unittest.TestCase):
         child.expect_exact("Enter your selection ")
         return child
 
+    def add_glub(self, child):
+        """Adds expression Glub as number 4, up to the one-key question."""
+        for answer, prompt in (("1", "Enter The Expression: "), ("Glub", "Enter Expression Number: "),
+                               ("4", "Add Another Expression (Y/N)?")):
+            child.send(answer + "\r")
+            child.expect_exact(prompt)
+
     def test_clears_screen_and_takes_one_key_without_enter(self):
         with tempfile.TemporaryDirectory() as folder:
             child = self.spawn(folder)
             self.assertIn(b"\x1b[2J\x1b[H", child.before)
             canonical = termios.tcgetattr(child.child_fd)[3]
-            child.send("1\r")
-            child.expect_exact("Enter The Expression: ")
-            child.send("Glub\r")
-            child.expect_exact("Enter Expression Number: ")
-            child.send("4\r")
-            child.expect_exact("Add Another Expression (Y/N)?")
+            self.add_glub(child)
             child.send("y")  # no ENTER: one key
             child.expect_exact("Enter The Expression: ")
             self.assertNotIn(b"y", child.before.replace(b"\x1b[2J\x1b[H", b"").strip())
@@ -76,12 +78,7 @@ class OnATerminal(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             child = self.spawn(folder)
             before = termios.tcgetattr(child.child_fd)
-            child.send("1\r")
-            child.expect_exact("Enter The Expression: ")
-            child.send("Glub\r")
-            child.expect_exact("Enter Expression Number: ")
-            child.send("4\r")
-            child.expect_exact("Add Another Expression (Y/N)?")
+            self.add_glub(child)
             child.kill(signal.SIGINT)
             child.expect(pexpect.EOF)
             after = termios.tcgetattr(child.child_fd)
