@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "game/game.h"
+#include "output/output_primitives.h"
+#include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
+
+namespace game {
+namespace {
+
+using testing_support::TempFolder;
+
+const char kSysops[] =
+    "\"1\",\"Bob\",\"Jones\",12\r\n"
+    "\"2\",\"Ann\",\"Co-Sysop\",3\r\n"
+    "\"3\",\"Gus\",\"Tech\",0\r\n";
+
+// A board folder as the current directory, with one-line screens and the three data files.
+class GameFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    home_ = here;
+    ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
+    dir_.Write("SYSOP.DAT", kSysops);
+    for (int i = 1; i <= 4; ++i) insults_ += "\"" + std::to_string(i) + "\",\"Missed me " + std::to_string(i) + "\"\r\n";
+    for (int i = 1; i <= 3; ++i) cheers_ += "\"" + std::to_string(i) + "\",\"Splash " + std::to_string(i) + "\"\r\n";
+    dir_.Write("SYSOP.INS", insults_);
+    dir_.Write("SYSOP.DNK", cheers_);
+    for (const char* f : {"TITLE", "DUNK", "HIT", "MISS"}) dir_.Write(f, std::string(f) + " SCREEN\r\n");
+    t_.waiter.onWait = [this] { Snapshot(); };
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(home_.c_str()), 0); }
+
+  // Local keys, one a second from now, each waited for by the game.
+  void Type(const std::vector<std::string>& keys, int64_t gapMs = 1000) {
+    int64_t at = t_.clock.MonotonicMs();
+    for (const std::string& k : keys) t_.terminal.Key(k, at += gapMs);
+  }
+  // Every screen the game waited on, in order.
+  void Snapshot() {
+    if (screens_.empty() || screens_.back().generation != t_.door.video.generation)
+      screens_.push_back(t_.door.video);
+  }
+  // How many screens show the line (blank-padded) on some row, its text in the colour (-1: any).
+  int ScreensShowing(const std::string& text, int colour) const {
+    std::string want = text;
+    want.resize(80, ' ');
+    const int first = static_cast<int>(want.find_first_not_of(' ')) + 1;
+    int n = 0;
+    for (const platform::VideoBuffer& s : screens_)
+      for (int row = 1; row <= 23; ++row)
+        if (s.RowText(row) == want && (colour < 0 || s.At(row, first).attr == output::LocalAttribute(colour, 0))) {
+          ++n;
+          break;
+        }
+    return n;
+  }
+  // Centring counts from column 1: INT((80 - length) / 2) is the column the text starts at.
+  static std::string Centred(const std::string& text) {
+    return std::string((80 - text.size()) / 2 - 1, ' ') + text;
+  }
+
+  TempFolder dir_;
+  std::string home_, insults_, cheers_;
+  testing_support::TestDoor t_;
+  std::vector<platform::VideoBuffer> screens_;
+};
+
+TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
+  Game g;
+  LoadGameData(t_.door, g);
+  // Throw value then text number, per ball: hit (8), miss (5), hit (6), miss (2), hit (10).
+  t_.random.values = {0.7, 0.2, 0.4, 0.0, 0.5, 0.9, 0.1, 0.35, 0.99, 0.15};
+  std::vector<std::string> keys = {" ", "\r",        // list pause; ENTER alone picks nobody
+                                   " ", "1", "\r"};  // list again; sysop 1
+  for (int ball = 0; ball < 5; ++ball) keys.insert(keys.end(), {"\r", " "});  // throw, pause
+  keys.push_back(" ");  // final list pause, after the one-second wait
+  Type(keys, 3000);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
+
+  std::string want = "\"1\",\"Bob\",\"Jones\",15\r\n\"2\",\"Ann\",\"Co-Sysop\",3\r\n\"3\",\"Gus\",\"Tech\",0\r\n";
+  for (int i = 4; i <= 10; ++i) want += "\"\",\"\",\"\",0\r\n";
+  EXPECT_EQ(dir_.Read("SYSOP.DAT"), want);
+  EXPECT_EQ(g.sysops[0].count, 15);
+  EXPECT_TRUE(t_.terminal.keys.empty());
+  EXPECT_EQ(dir_.Read("SYSOP.INS"), insults_);  // the game never writes these two
+  EXPECT_EQ(dir_.Read("SYSOP.DNK"), cheers_);
+
+  // Each verdict: its screen file on row 1, then the text of slot "text number", centred,
+  // in that slot's colour. Slot 10 of the expressions is empty: an empty line.
+  EXPECT_GT(ScreensShowing("HIT SCREEN", -1), 0);
+  EXPECT_GT(ScreensShowing(Centred("Splash 2"), 2), 0);
+  EXPECT_GT(ScreensShowing(Centred("Missed me 1"), 1), 0);
+  EXPECT_GT(ScreensShowing(Centred("Missed me 4"), 4), 0);
+  EXPECT_GT(ScreensShowing(Centred("Splash 3"), 3), 0);
+  EXPECT_GT(ScreensShowing("DUNK SCREEN", -1), 0);
+  // After the fifth ball the listing shows the new count.
+  EXPECT_GT(ScreensShowing("1 Bob    Jones     15", 1), 0);
+}
+
+TEST_F(GameFolder, GameCutShortSavesNothing) {
+  Game g;
+  LoadGameData(t_.door, g);
+  t_.random.values = {0.9, 0.1};  // every ball a hit
+  Type({" ", "2", "\r", "\r", " ", "\r", " "});  // two balls thrown, then the caller walks away
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
+  EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);
+}
+
+TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {
+  dir_.Write("SYSOP.DAT", "\"1\",\"Bob\",\"Jones\",lots\r\n");
+  auto line = t_.ConnectCaller();
+  Game g;
+  LoadGameData(t_.door, g);
+  EXPECT_EQ(g.insults[3].text, "Missed me 4");
+  EXPECT_EQ(g.exclamations[2].text, "Splash 3");
+  EXPECT_EQ(g.sysops[0].count, 0);
+  EXPECT_EQ(line->sent, "");  // the caller sees none of it
+  std::string rows;
+  for (int r = 1; r <= 6; ++r) rows += t_.ScreenRow(r).substr(0, 60) + "|";
+  EXPECT_NE(rows.find("Loading Insult Files"), std::string::npos);
+  EXPECT_NE(rows.find("SYSOP.DAT record 1: count \"lots\" is not a number; 0 used"), std::string::npos);
+  EXPECT_NE(rows.find("COMPLETE!!!!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace game
