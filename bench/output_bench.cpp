@@ -16,6 +16,16 @@ const std::string kLine =
     "@X0EWelcome @X0C@USER@@X07, to the @X0Bdunk tank@X07 of @BOARDNAME@ @X0A-- "
     "throw five balls and soak your sysop! --@X07";
 
+// A caller at 115200 bit/s on an in-memory line; null (and the benchmark skipped) without one.
+std::shared_ptr<testing_support::FakeLine> Connect(benchmark::State& state, testing_support::TestDoor& t) {
+  try {
+    return t.ConnectCaller(115200);
+  } catch (const std::runtime_error& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
 void BM_ColourPrintLocal(benchmark::State& state) {
   testing_support::TestDoor t;
   t.door.st.GraphicsMode = 1;
@@ -29,13 +39,8 @@ BENCHMARK(BM_ColourPrintLocal);
 
 void BM_ColourPrintToCaller(benchmark::State& state) {
   testing_support::TestDoor t;
-  std::shared_ptr<testing_support::FakeLine> line;
-  try {
-    line = t.ConnectCaller(115200);
-  } catch (const std::runtime_error& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  std::shared_ptr<testing_support::FakeLine> line = Connect(state, t);
+  if (!line) return;
   t.door.st.GraphicsMode = 1;
   for (auto _ : state) {
     output::ColourPrint(t.door, kLine);
@@ -50,13 +55,8 @@ BENCHMARK(BM_ColourPrintToCaller);
 // printing cost before plain runs were batched.
 void BM_PerCharacterToCaller(benchmark::State& state) {
   testing_support::TestDoor t;
-  std::shared_ptr<testing_support::FakeLine> line;
-  try {
-    line = t.ConnectCaller(115200);
-  } catch (const std::runtime_error& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  std::shared_ptr<testing_support::FakeLine> line = Connect(state, t);
+  if (!line) return;
   const std::string visible = output::VisibleText(t.door, kLine);
   for (auto _ : state) {
     for (char c : visible) {

@@ -65,7 +65,7 @@ void DisplayFile(door::Door& d, std::string& name, int variant, int morePrompts,
 
   // Shared and normal opening are the same on this system: the file is only read.
   std::optional<std::string> content;
-  if (platform::FileExists(DiskName(name))) content = platform::ReadWholeFile(DiskName(name));
+  if (platform::FileExists(DiskName(name))) content = platform::ReadWholeFile(platform::ResolvePath(DiskName(name)));
   if (!content) {
     // Missing, or present but unreadable (a folder, no permission): the sysop's message either way.
     std::string text = d.st.FileNotFoundText;

@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "input/time_accounting.h"
+#include "output/colour_codes.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
 
@@ -195,6 +196,16 @@ TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
   EXPECT_EQ(t.door.video.At(1, 4).attr, 0x0C);
   EXPECT_EQ(t.door.video.At(1, 7).attr, 0x8C);  // blink bit
   EXPECT_EQ(t.door.st.ForeColour, 12);  // blink changes only the local attribute
+}
+
+TEST_F(Wire, PromptMacrosRunThePrompts) {
+  line->incoming.push_back({t.clock.MonotonicMs() + 1000, "n"});
+  line->incoming.push_back({t.clock.MonotonicMs() + 2000, "k"});
+  ColourPrint(t.door, "@MORE@@WAIT@");
+  EXPECT_NE(Sent().find("More [Y]es, [N]o, [C]ontinous? n"), std::string::npos);
+  EXPECT_NE(Sent().find(std::string(25, ' ') + "Press [ANY KEY] to continue:k"), std::string::npos);
+  EXPECT_EQ(t.door.st.UtilResult, "N");
+  EXPECT_EQ(t.door.st.InputText, "k");
 }
 
 TEST_F(Wire, InverseSwapsTheLocalColoursAndNormalRestoresThem) {
