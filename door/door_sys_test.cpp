@@ -126,6 +126,29 @@ TEST_F(DoorSysTest, LetterFlagsAndBadNumbersReadAsZero) {
   EXPECT_EQ(t().door.st.DropMinutesLeft, INT32_MAX);
 }
 
+// Control and high bytes are the caller's name as the board stored it: read and written back
+// byte for byte. An over-long line is cut only where a field has a width.
+TEST_F(DoorSysTest, HostileBytesAndOverLongLinesStayInsideTheirFields) {
+  std::string name;
+  for (int c = 0; c < 256; ++c)
+    if (c != '\n' && c != '\r' && c != ',' && c != '"' && c != 0x1A) name += static_cast<char>(c);
+  auto lines = BoardLines();
+  lines[0] = "COM0:";
+  lines[9] = name;
+  lines[10] = std::string(100000, 'C');
+  lines[14] = std::string(100000, '9');
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  EXPECT_EQ(t().door.st.UserName, name);
+  EXPECT_EQ(t().door.st.City, std::string(24, 'C'));
+  EXPECT_EQ(t().door.st.SecurityLevel, INT16_MAX) << "a number too big to hold is clamped";
+  ASSERT_TRUE(WriteDoorSys(t().door));
+  auto written = door::SplitDropLines(Contents());
+  EXPECT_EQ(written.Line(10), t().door.st.UserName);
+  EXPECT_EQ(written.Line(11), std::string(24, 'C'));
+  EXPECT_EQ(written.Count(), 34);
+}
+
 TEST_F(DoorSysTest, LfOnlyFileReadsLikeCrLf) {
   t().serial.AddLine(2);
   PutLines(BoardLines(), "\n");

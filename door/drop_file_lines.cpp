@@ -1,6 +1,7 @@
 #include "door/drop_file_lines.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
@@ -138,7 +139,9 @@ double TextValue(std::string_view text) {
     if (expDigits) n += e;
   }
   double v = std::strtod(n.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0;
+  // Too big to hold: the largest value, which each field then clamps to its own range.
+  if (!std::isfinite(v)) return n[0] == '-' ? -DBL_MAX : DBL_MAX;
+  return v;
 }
 
 int32_t WholeNumber(double v, int32_t lo, int32_t hi) {

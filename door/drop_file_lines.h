@@ -41,7 +41,7 @@ std::string TextItem(std::string_view line);
 // Number: leading blanks skipped; ends at a blank, a comma or the line end; no number reads 0.
 double NumberItem(std::string_view line);
 // The decimal value of a text as BASIC's VAL takes it: blanks anywhere ignored, the longest
-// number at its start, 0 when there is none.
+// number at its start, 0 when there is none; a number too big for a double is the largest.
 double TextValue(std::string_view text);
 
 // Whole numbers for the state's fields: rounded, clamped into the field's range, 0 for NaN.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace door {
@@ -62,7 +63,7 @@ TEST(DropLines, NumberItemEndsAtABlankOrCommaAndNoNumberIsZero) {
   } cases[] = {
       {" 8 ", 8},     {"-1", -1},      {"Y", 0},        {"12,5", 12},  {"3 4", 3},
       {"", 0},        {"2.5", 2.5},    {".5", 0.5},     {"1E3", 1000}, {"38400abc", 38400},
-      {"-", 0},       {"+7", 7},       {"1e999999", 0}, {std::string(500, '9'), 0},
+      {"-", 0},       {"+7", 7},       {"1e999999", DBL_MAX}, {std::string(500, '9'), DBL_MAX}, {"-" + std::string(500, '9'), -DBL_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberItem(c.line), c.value) << c.line;
 }
