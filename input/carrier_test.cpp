@@ -86,10 +86,9 @@ TEST(Delay, CarrierLostWhileWaiting) {
   // Found on the next pass, long before the delay was over.
   EXPECT_LT(t.clock.MonotonicMs() - start, 10000);
   EXPECT_EQ(line->sent.size(), sentAtDrop);
-  bool shown = false;
-  for (int row = 1; row <= 23; ++row) shown = shown || t.ScreenRow(row).starts_with("Carrier Dropped...");
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(t.door.video.At(2, 1).attr, 12);
+  int row = t.RowWith("Carrier Dropped...");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(t.door.video.At(row, 1).attr, 12);
 }
 
 TEST(Delay, AcrossMidnight) {

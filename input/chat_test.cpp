@@ -15,12 +15,6 @@ using testing_support::TestDoor;
 constexpr int64_t kSecond = 1000;
 constexpr const char* kGreeting = "Hello, JOHN SMITH. This is Bob Jones. ";
 
-int ScreenRowOf(const TestDoor& t, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (t.ScreenRow(row).find(text) != std::string::npos) return row;
-  return 0;
-}
-
 int Count(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
@@ -61,7 +55,7 @@ TEST(Chat, BothSidesTypeAndTheQuestionResumes) {
   EXPECT_NE(sent.find("Sysop ended chat at 12:00\r\n\r\n\r\nWhich? 12\r\n"), std::string::npos) << sent;
   // Letters were taken during the chat only; the valid set came back afterwards.
   EXPECT_EQ(c.t.door.st.ValidChars, "0123456789");
-  EXPECT_GT(ScreenRowOf(c.t, kGreeting), 0);
+  EXPECT_GT(c.t.RowWith(kGreeting), 0);
 }
 
 TEST(Chat, ColoursOfEachSideOnTheLocalScreen) {
@@ -73,7 +67,7 @@ TEST(Chat, ColoursOfEachSideOnTheLocalScreen) {
   c.Sysop("\x1b", 3);
   c.Caller("\r", 4);
   GetInput(c.t.door, "", 0, 7);
-  int row = ScreenRowOf(c.t, std::string(kGreeting) + "ab");
+  int row = c.t.RowWith(std::string(kGreeting) + "ab");
   ASSERT_GT(row, 0);
   int col = static_cast<int>(std::string(kGreeting).size()) + 1;
   EXPECT_EQ(c.t.door.video.At(row, col).attr, 11);     // the caller's, in InputColour
@@ -88,7 +82,7 @@ TEST(Chat, EnterStartsAFreshChatLine) {
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
   GetInput(c.t.door, "", 0, 7);
-  int row = ScreenRowOf(c.t, std::string(kGreeting) + "one");
+  int row = c.t.RowWith(std::string(kGreeting) + "one");
   ASSERT_GT(row, 0);
   EXPECT_EQ(c.t.ScreenRow(row + 1).substr(0, 4), "two ");
 }
@@ -104,7 +98,7 @@ TEST(Chat, TheUnfinishedWordMovesToTheNextLine) {
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
   GetInput(c.t.door, "", 0, 7);
-  int row = ScreenRowOf(c.t, greeting + "some words");
+  int row = c.t.RowWith(greeting + "some words");
   ASSERT_GT(row, 0);
   std::string kept = greeting + "some words and then more words ok,";
   EXPECT_EQ(c.t.ScreenRow(row), kept.append(80 - kept.size(), ' '));
@@ -121,7 +115,7 @@ TEST(Chat, ALineWithoutABlankGoesOnBelow) {
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
   GetInput(c.t.door, "", 0, 7);
-  int row = ScreenRowOf(c.t, longWord);
+  int row = c.t.RowWith(longWord);
   ASSERT_GT(row, 0);
   EXPECT_EQ(c.t.ScreenRow(row + 1).substr(0, 3), "yz ");
 }

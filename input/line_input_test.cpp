@@ -15,12 +15,6 @@ using testing_support::TestDoor;
 
 constexpr int64_t kSecond = 1000;
 
-int ScreenRowOf(const TestDoor& t, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (t.ScreenRow(row).find(text) != std::string::npos) return row;
-  return 0;
-}
-
 struct EditCase {
   const char* name;
   int maxLength;
@@ -67,7 +61,7 @@ TEST(GetInput, EchoShowsOnTheLocalScreenInTheInputColour) {
   TestDoor t;
   t.terminal.Keys("42\r");
   GetInput(t.door, "Number: ", 2, 14);
-  int row = ScreenRowOf(t, "Number: 42");
+  int row = t.RowWith("Number: 42");
   ASSERT_GT(row, 0);
   EXPECT_EQ(t.door.video.At(row, 1).attr, 14);
   EXPECT_EQ(t.door.video.At(row, 9).attr, 11);
@@ -148,7 +142,7 @@ TEST(GetInput, InactivityEndsTheDoor) {
     };
     line->incoming.push_back({200 * kSecond + start, "ab"});  // typing restarts the period
     EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0) << c.hour;
-    EXPECT_GT(ScreenRowOf(t, "Sorry, but your keyboard time has expired!"), 0);
+    EXPECT_GT(t.RowWith("Sorry, but your keyboard time has expired!"), 0);
     EXPECT_NE(line->sent.find("Sorry, but your keyboard time has expired!\a\r\n"), std::string::npos);
     EXPECT_EQ(lastQuietWait - start, 500 * kSecond) << c.hour;
     EXPECT_TRUE(t.door.dropFileWritten);
@@ -172,7 +166,7 @@ TEST(GetInput, FiveMinuteWarningWhileWaiting) {
   EXPECT_EQ(t.door.st.LastWarning, 5);
   EXPECT_EQ(t.door.st.MinutesLeft, 5);
   EXPECT_EQ(line->sent, "\r\nYou have 5 minutes remaining.\a\r\n\r\n");
-  EXPECT_GT(ScreenRowOf(t, "You have 5 minutes remaining."), 0);
+  EXPECT_GT(t.RowWith("You have 5 minutes remaining."), 0);
 }
 
 TEST(GetInput, TimeUpWhileWaiting) {
@@ -181,8 +175,8 @@ TEST(GetInput, TimeUpWhileWaiting) {
   StartTimeAccount(t.door, 2);
   EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0);
   EXPECT_EQ(t.door.st.LastWarning, 99);
-  EXPECT_GT(ScreenRowOf(t, "You have 1 minute remaining."), 0);
-  EXPECT_GT(ScreenRowOf(t, "Sorry, but your time is up!"), 0);
+  EXPECT_GT(t.RowWith("You have 1 minute remaining."), 0);
+  EXPECT_GT(t.RowWith("Sorry, but your time is up!"), 0);
 }
 
 TEST(GetInput, CarrierLostWhileWaiting) {
@@ -197,7 +191,7 @@ TEST(GetInput, CarrierLostWhileWaiting) {
   };
   EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "Name? ", 0, 7); }), 0);
   EXPECT_EQ(t.door.st.BaudRate, 1);
-  EXPECT_GT(ScreenRowOf(t, "Carrier Dropped..."), 0);
+  EXPECT_GT(t.RowWith("Carrier Dropped..."), 0);
   EXPECT_EQ(line->sent.size(), sentBefore);  // the farewell went to the local screen only
   EXPECT_TRUE(t.door.dropFileWritten);
 }

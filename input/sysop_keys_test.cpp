@@ -19,12 +19,6 @@ using testing_support::ExitStatusOf;
 using testing_support::TestDoor;
 namespace fs = std::filesystem;
 
-int ScreenRowOf(const TestDoor& t, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (t.ScreenRow(row).find(text) != std::string::npos) return row;
-  return 0;
-}
-
 TEST(SysopKey, Toggles) {
   using S = door::DoorState;
   struct Case {
@@ -76,7 +70,7 @@ TEST(SysopKey, F8SendsTheCallerBack) {
   EXPECT_EQ(ExitStatusOf([&] { HandleSysopKey(t.door, platform::keys::F8, deadline); }), 0);
   EXPECT_EQ(line->sent.rfind("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\nClosing Door", 0), 0u)
       << line->sent;
-  EXPECT_GT(ScreenRowOf(t, "Sysop requested you return to PCBoard..."), 0);
+  EXPECT_GT(t.RowWith("Sysop requested you return to PCBoard..."), 0);
   EXPECT_TRUE(t.door.dropFileWritten);
 }
 
@@ -145,7 +139,7 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
   EXPECT_FALSE(fs::exists("HW40.BSV"));
 
   // Below the two messages the screen is as it was, status line included.
-  int thanks = ScreenRowOf(t, "Thank you for waiting!");
+  int thanks = t.RowWith("Thank you for waiting!");
   ASSERT_GT(thanks, 0);
   for (int row = thanks + 2; row <= 25; ++row) EXPECT_EQ(t.ScreenRow(row), atSave.RowText(row)) << row;
   EXPECT_EQ(t.door.video.At(25, 1), atSave.At(25, 1));
@@ -170,7 +164,7 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
   EXPECT_EQ(Read("victim"), "keep");
   EXPECT_TRUE(fs::is_symlink("HW40.BSV"));
   // The screen came back from memory, and one line says why the file was not used.
-  EXPECT_GT(ScreenRowOf(t, "Cannot write HW40.BSV"), 0);
+  EXPECT_GT(t.RowWith("Cannot write HW40.BSV"), 0);
   EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
 }
 
@@ -185,7 +179,7 @@ TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
   int64_t deadline = 0;
   HandleSysopKey(t.door, platform::keys::F5, deadline);
   EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
-  EXPECT_GT(ScreenRowOf(t, "Cannot read HW40.BSV"), 0);
+  EXPECT_GT(t.RowWith("Cannot read HW40.BSV"), 0);
   EXPECT_FALSE(fs::exists("HW40.BSV"));
 }
 

@@ -132,6 +132,12 @@ struct TestDoor {
   // Opens port 1 at the speed through the driver (BaudRate, ComPort set).
   std::shared_ptr<FakeLine> ConnectCaller(int32_t speed = 2400, int port = 1);
   std::string ScreenRow(int row) const { return door.video.RowText(row); }
+  // First screen row holding the text, 0 when none does.
+  int RowWith(const std::string& text) const {
+    for (int row = 1; row <= platform::kScreenRows; ++row)
+      if (ScreenRow(row).find(text) != std::string::npos) return row;
+    return 0;
+  }
 };
 
 // Runs f and returns the exit status of the ProgramEnd it throws, or -1 when it returned.
