@@ -9,7 +9,8 @@ namespace input {
 
 // Presents the local screen, services the serial driver and blocks until a key, a serial
 // byte, a signal or at most maxMs (capped at the next whole second) passes.
-// A pending SIGHUP ends the door as a lost carrier; SIGTERM/SIGINT close it.
+// A pending SIGHUP, SIGTERM or SIGINT ends the door the way a lost carrier does: nobody
+// answers any more, and the board wants its drop file back at once.
 void WaitStep(door::Door& d, int maxMs);
 // Milliseconds to the next whole second of the monotonic clock (1..1000).
 int MsToNextSecond(door::Door& d);
