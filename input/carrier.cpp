@@ -46,7 +46,11 @@ void LookPastCR(door::Door& d) {
 
 int CarrierTest(door::Door& d) {
   if (Local(d)) return 1;
-  if (platform::HangupPending()) return 0;
+  if (platform::HangupPending()) {
+    // The line hung up: the closing that follows must not wait for anyone.
+    d.ending = true;
+    return 0;
+  }
   uint8_t status = 0;
   serial::ComModemStatus(d.com, d.st.ComPort, status);
   return (status & platform::kModemCarrier) ? 1 : 0;

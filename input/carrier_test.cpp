@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "door/door.h"
+#include "input/line_input.h"
+#include "platform/signals.h"
 #include "input/wait.h"
 #include "tests/support/fakes.h"
 
@@ -136,6 +140,29 @@ TEST(WaitStep, NeverPastTheNextWholeSecond) {
   EXPECT_EQ(t.clock.MonotonicMs() % 1000, 0);
   EXPECT_EQ(t.clock.MonotonicMs() - start, 750);
   EXPECT_EQ(MsToNextSecond(t.door), 1000);
+}
+
+TEST(WaitStep, ASignalEndsTheDoorAsALostCarrierWithoutWaiting) {
+  platform::InstallSignalHandlers();
+  if (platform::SignalFd() < 0) GTEST_SKIP() << "signals are not turned into flags in this build";
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    platform::ClearSignalsForTest();
+    TestDoor t;
+    auto line = t.ConnectCaller();
+    int64_t start = t.clock.MonotonicMs();
+    t.waiter.onWait = [&] {
+      if (t.clock.MonotonicMs() - start == 5000) raise(sig);
+    };
+    EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0) << sig;
+    EXPECT_TRUE(t.door.ending) << sig;
+    EXPECT_EQ(t.door.st.BaudRate, 1) << sig;
+    EXPECT_EQ(t.door.closingDepth, 1) << sig;
+    EXPECT_TRUE(t.door.dropFileWritten) << sig;
+    EXPECT_GT(t.RowWith("Carrier Dropped..."), 0) << sig;
+    // The farewell's delays were skipped: the drop file went back at once.
+    EXPECT_EQ(t.clock.MonotonicMs() - start, 5000) << sig;
+  }
+  platform::ClearSignalsForTest();
 }
 
 }  // namespace
