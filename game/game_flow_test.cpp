@@ -130,5 +130,26 @@ TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {
   EXPECT_NE(rows.find("COMPLETE!!!!"), std::string::npos);
 }
 
+TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {
+  dir_.Write("DOORCONF.CFG", "DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n");
+  std::vector<std::string> keys;
+  for (char c : std::string("JOHN SMITH\rN\r")) keys.push_back(std::string(1, c));  // local login
+  keys.insert(keys.end(), {" ", " ",      // title pause, pause after the TITLE screen
+                           "2", "\r", " ",  // Order of Wetness and its pause
+                           "2", "\r", " ",  // once more: it always comes back to the menu
+                           "3", "\r"});     // leave
+  Type(keys);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { RunGame(t_.door, "DOORCONF.CFG LOCAL"); }), 0);
+  EXPECT_TRUE(t_.terminal.keys.empty());
+  EXPECT_EQ(t_.door.st.ProgramTitle, "Splashtank!");
+  EXPECT_EQ(t_.door.st.ProgramVersion, "1.20");
+  EXPECT_GT(ScreensShowing(Centred("Splashtank!"), 7), 0);
+  EXPECT_GT(ScreensShowing("TITLE SCREEN", -1), 0);
+  EXPECT_GT(ScreensShowing(Centred("3) Exit to The Wet Spot BBS"), 1), 0);
+  EXPECT_GT(ScreensShowing("1 Bob    Jones     12", 1), 0);
+  EXPECT_GT(ScreensShowing("Thank You for Playing Splashtank", 9), 0);
+  EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);  // only a finished dunk game writes it
+}
+
 }  // namespace
 }  // namespace game
