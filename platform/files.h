@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// The path with a trailing blank dropped and every missing component replaced by the one
-// entry of its folder that matches ignoring case (unchanged where nothing matches).
+// The path with trailing blanks and CR dropped, a backslash read as "/", a leading drive letter
+// ("C:") dropped, and every missing component replaced by the entry of its folder that matches
+// ignoring case (the first in sorted order when several do; unchanged where nothing matches).
 std::string ResolvePath(std::string_view name);
 
 // True when a directory search finds the name (wildcards ? and * allowed); a path whose
@@ -23,10 +24,11 @@ std::optional<std::string> ReadWholeFile(std::string_view name, std::string* err
 bool AtomicReplace(std::string_view name, std::string_view bytes, std::string* error = nullptr,
                    int newFileMode = 0644);
 
-// An exclusive advisory lock on a lock file, released by the destructor.
+// An exclusive advisory lock on a lock file (created 0644 when missing), released by the
+// destructor. Waits for another holder at most waitMs; Held() is false when it gave up.
 class FileLock {
  public:
-  explicit FileLock(std::string_view lockPath);
+  explicit FileLock(std::string_view lockPath, int waitMs = 10000);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

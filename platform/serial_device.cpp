@@ -1,7 +1,204 @@
 #include "platform/serial_device.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/termios_device.h"
+
 namespace platform {
 
-std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int) { return nullptr; }
+std::string SerialDevicePath(int port) {
+  std::string var = "SPLASH_COM" + std::to_string(port);
+  if (const char* named = std::getenv(var.c_str()); named != nullptr && *named != '\0') return named;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+speed_t SpeedConstant(int32_t bps) {
+  // Linux has no constant for 2000 or 14400; the nearest lower standard rate keeps the line
+  // no faster than the board asked for. A pty ignores the rate anyway.
+  static constexpr struct {
+    int32_t bps;
+    speed_t constant;
+  } kRates[] = {{50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},
+                {200, B200},   {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+                {2400, B2400}, {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+                {57600, B57600}, {115200, B115200}};
+  speed_t best = B50;
+  for (const auto& r : kRates) {
+    if (r.bps <= bps) best = r.constant;
+  }
+  return best;
+}
+
+void ApplyLineFormat(struct termios& t, const LineFormat& f) {
+  cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  // CLOCAL: opening and reading never wait for carrier; carrier is watched through the modem lines.
+  t.c_cflag |= CREAD | CLOCAL;
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  switch (f.dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+  }
+  switch (f.parity) {
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 2: t.c_cflag |= PARENB; break;
+    case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 4: t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (f.stopBits == 2) t.c_cflag |= CSTOPB;
+  speed_t s = SpeedConstant(f.speed);
+  cfsetispeed(&t, s);
+  cfsetospeed(&t, s);
+}
+
+namespace {
+
+int64_t NowMs() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+class TermiosDevice : public SerialDevice {
+ public:
+  explicit TermiosDevice(int fd) : fd_(fd) {
+    haveTermios_ = tcgetattr(fd_, &saved_) == 0;
+    haveModemLines_ = ioctl(fd_, TIOCMGET, &savedLines_) == 0;
+  }
+  ~TermiosDevice() override { Restore(); }
+
+  int Fd() const override { return fd_; }
+
+  bool Configure(const LineFormat& format) override {
+    if (fd_ < 0) return false;
+    struct termios t{};
+    if (tcgetattr(fd_, &t) != 0) return false;
+    ApplyLineFormat(t, format);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    if (haveModemLines_) {
+      int up = TIOCM_DTR | TIOCM_RTS;
+      ioctl(fd_, TIOCMBIS, &up);
+    }
+    return true;
+  }
+
+  ssize_t Read(uint8_t* buf, size_t n) override {
+    if (fd_ < 0 || hungUp_) return -1;
+    if (suspended_ || n == 0) return 0;
+    ssize_t got = ::read(fd_, buf, n);
+    if (got > 0) return got;
+    if (got == 0) return HungUp();
+    if (errno == EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return FarEndGone() ? HungUp() : 0;
+    return HungUp();
+  }
+
+  ssize_t Write(const uint8_t* buf, size_t n) override {
+    if (fd_ < 0 || hungUp_) return -1;
+    if (n == 0) return 0;
+    ssize_t put = ::write(fd_, buf, n);
+    if (put >= 0) return put;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return FarEndGone() ? HungUp() : 0;
+    return HungUp();
+  }
+
+  uint8_t ModemStatus() override {
+    if (fd_ < 0) return 0;
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+      uint8_t s = 0;
+      if (lines & TIOCM_CD) s |= kModemCarrier;
+      if (lines & TIOCM_RI) s |= kModemRing;
+      if (lines & TIOCM_DSR) s |= kModemDsr;
+      if (lines & TIOCM_CTS) s |= kModemCts;
+      return s;
+    }
+    // No modem lines (pty, socket): carrier is the stream being up.
+    if (hungUp_ || FarEndGone()) {
+      hungUp_ = true;
+      return 0;
+    }
+    return kModemCarrier | kModemDsr | kModemCts;
+  }
+
+  void Drain(int timeoutMs) override {
+    if (fd_ < 0 || hungUp_) return;
+    // tcdrain could block for ever on a stalled line; watch the output queue against a bound.
+    int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+      int queued = 0;
+      if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+      if (FarEndGone()) return;
+      int64_t left = deadline - NowMs();
+      if (left <= 0) return;
+      poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10));
+    }
+  }
+
+  void Suspend() override { suspended_ = true; }
+
+  void Resume() override {
+    if (suspended_ && fd_ >= 0) tcflush(fd_, TCIFLUSH);
+    suspended_ = false;
+  }
+
+  void Restore() override {
+    if (fd_ < 0) return;
+    if (haveTermios_) {
+      // Without HUPCL the last close leaves DTR up, so the modem keeps the caller for the board.
+      struct termios t = saved_;
+      t.c_cflag &= ~HUPCL;
+      tcsetattr(fd_, TCSANOW, &t);
+    }
+    if (haveModemLines_) ioctl(fd_, TIOCMSET, &savedLines_);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  ssize_t HungUp() {
+    hungUp_ = true;
+    return -1;
+  }
+
+  bool FarEndGone() const {
+    struct pollfd p{fd_, 0, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  int fd_ = -1;
+  struct termios saved_{};
+  bool haveTermios_ = false;
+  int savedLines_ = 0;
+  bool haveModemLines_ = false;
+  bool hungUp_ = false;
+  bool suspended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
+  std::string path = SerialDevicePath(port);
+  // O_NONBLOCK: a real UART's open would otherwise wait for carrier.
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (!isatty(fd)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<TermiosDevice>(fd);
+}
 
 }  // namespace platform

@@ -8,6 +8,8 @@ void InstallSignalHandlers();
 int SignalFd();
 bool HangupPending();     // SIGHUP: treat as lost carrier
 bool TerminatePending();  // SIGTERM or SIGINT: close the door
+// Empties the self-pipe once the waiter saw it readable; the flags stay set.
+void DrainSignalFd();
 void ClearSignalsForTest();
 
 }  // namespace platform

@@ -1,0 +1,20 @@
+// The pieces of the termios line device that tests check without a real UART.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <termios.h>
+
+#include "platform/serial_device.h"
+
+namespace platform {
+
+// SPLASH_COM<port> when set and not empty, else /dev/ttyS<port-1>.
+std::string SerialDevicePath(int port);
+// The fastest standard rate constant not above bps (B50 below that).
+speed_t SpeedConstant(int32_t bps);
+// Raw mode, VMIN 1, receiver on, modem lines ignored for open/read, the given size, parity,
+// stop bits and speed.
+void ApplyLineFormat(struct termios& t, const LineFormat& format);
+
+}  // namespace platform
