@@ -151,5 +151,29 @@ TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {
   EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);  // only a finished dunk game writes it
 }
 
+TEST_F(GameFolder, AnsiCallerGetsTheColourScreensAndNoLoadingLines) {
+  for (const char* f : {"DUNK", "HIT", "MISS"}) dir_.Write(std::string(f) + "G", "\x1b[1;36m" + std::string(f) + " IN COLOUR\r\n");
+  auto line = t_.ConnectCaller();
+  t_.door.st.GraphicsMode = 1;
+  Game g;
+  LoadGameData(t_.door, g);
+  t_.random.values = {0.9, 0.0, 0.1, 0.1};  // hit with expression 1, then a miss with insult 2
+  int64_t at = t_.clock.MonotonicMs();
+  for (const char* k : {" ", "3", "\r", "\r", " ", "\r", " ", "\r", " ", "\r", " ", "\r", " ", " "})
+    line->incoming.push_back({at += 3000, k});
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
+  const std::string& sent = line->sent;
+  EXPECT_EQ(sent.find("Loading"), std::string::npos);
+  EXPECT_EQ(sent.find("DUNK SCREEN"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[1;36mDUNK IN COLOUR"), std::string::npos);
+  size_t hit = sent.find("\x1b[1;36mHIT IN COLOUR");
+  ASSERT_NE(hit, std::string::npos);
+  EXPECT_NE(sent.find(Centred("Splash 1"), hit), std::string::npos);
+  EXPECT_NE(sent.find("MISS IN COLOUR"), std::string::npos);
+  EXPECT_NE(sent.find(Centred("Missed me 2")), std::string::npos);
+  // Sysop 3 had 0 dunks; the first ball hit, so did the third and fifth.
+  EXPECT_NE(dir_.Read("SYSOP.DAT").find("\"3\",\"Gus\",\"Tech\",3\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace game
