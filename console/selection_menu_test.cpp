@@ -82,8 +82,10 @@ TEST(SelectMenuBar, KeysFromTheCaller) {
     EXPECT_EQ(t.choice, k.choice) << k.name;
     EXPECT_EQ(t.Field(), k.field) << k.name;
     EXPECT_EQ(t.ItemAttr(k.choice), kHighlight) << k.name;
-    for (int i = 1; i <= 3; ++i)
-      if (i != k.choice) EXPECT_EQ(t.ItemAttr(i), kItemAttr) << k.name << " item " << i;
+    for (int i = 1; i <= 3; ++i) {
+      if (i == k.choice) continue;
+      EXPECT_EQ(t.ItemAttr(i), kItemAttr) << k.name << " item " << i;
+    }
   }
 }
 
