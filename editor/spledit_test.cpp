@@ -173,6 +173,15 @@ TEST(Spledit, ListingShowsWhatCanBeReadAndNeverRewrites) {
   }
 }
 
+TEST(Spledit, TypedUtf8IsStoredAsCp437AndListedAsUtf8) {
+  TempFolder dir;
+  Session s(dir);
+  // e-acute has a CP437 form (0x82); the euro sign has none.
+  std::string out = s.Run("1\nCaf\xc3\xa9 \xe2\x82\xac\n1\nn\n2\n\n3\n");
+  EXPECT_EQ(dir.Read("SYSOP.DNK"), "\"1\",\"Caf\x82 ?\"\r\n");
+  EXPECT_NE(out.find("\n1" + std::string(27, ' ') + "Caf\xc3\xa9 ?\n"), std::string::npos);
+}
+
 TEST(Spledit, ClearsTheScreenOnlyOnATerminal) {
   TempFolder dir;
   Session s(dir);

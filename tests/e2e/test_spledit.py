@@ -21,14 +21,15 @@ def run_piped(folder, typed):
 class PipedScript(unittest.TestCase):
     def test_adds_two_expressions_and_lists_them(self):
         with tempfile.TemporaryDirectory() as folder:
-            typed = b'1\nSPLASH!\n1\ny\n"Wet, wet, wet"\n2\nn\n2\n\n3\n'
+            # Typed as UTF-8: the file gets CP437 (e-acute is 0x82).
+            typed = '1\nCaf\u00e9 SPLASH!\n1\ny\n"Wet, wet, wet"\n2\nn\n2\n\n3\n'.encode()
             r = run_piped(folder, typed)
             self.assertEqual(r.returncode, 0)
             with open(os.path.join(folder, "SYSOP.DNK"), "rb") as f:
                 data = f.read()
-            self.assertEqual(data, b'"1","SPLASH!"\r\n"2","Wet, wet, wet"\r\n')
+            self.assertEqual(data, b'"1","Caf\x82 SPLASH!"\r\n"2","Wet, wet, wet"\r\n')
             self.assertNotIn(b"\x1b[", r.stdout)  # no screen clearing into a pipe
-            listing = b"1" + b" " * 27 + b"SPLASH!\n"
+            listing = ("1" + " " * 27 + "Caf\u00e9 SPLASH!\n").encode()
             self.assertIn(listing, r.stdout)
             self.assertTrue(r.stdout.endswith(MENU + CLOSING))
 
