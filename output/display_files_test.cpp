@@ -191,6 +191,18 @@ TEST_F(DisplayToCaller, EmptyFileShowsNothingButThePause) {
   EXPECT_EQ(line->sent.substr(0, 25 + 6), std::string(25, ' ') + "Press ");
 }
 
+TEST_F(DisplayFiles, LocalMorePromptAnsweredAtTheKeyboard) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "Line" + std::to_string(100 + i).substr(1) + "\r\n";
+  std::string name = Write("LONG", text);
+  t.terminal.Key("n", t.clock.MonotonicMs() + 1000);
+  DisplayFile(t.door, name, 0, 1, 0);
+  EXPECT_NE(t.RowWith("Line24"), 0);
+  EXPECT_EQ(t.RowWith("Line25"), 0);
+  EXPECT_EQ(t.RowWith("More"), 0);  // rubbed out
+  EXPECT_EQ(t.door.st.UtilResult, "N");
+}
+
 TEST_F(DisplayFiles, LocalScreenShowsTheFileWithItsColours) {
   std::string name = Write("SCREEN", "@X0Ehello @USER@\r\n\x1b[1;32mgreen\r\n");
   DisplayFile(t.door, name, 0, 1, 0);

@@ -303,10 +303,9 @@ TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
   EXPECT_EQ(Sent().substr(0, 6), "Hello ");
   EXPECT_EQ(Sent().find("JOHN"), std::string::npos);
   EXPECT_EQ(t.door.st.BaudRate, 1);
-  std::string screen;
-  for (int r = 1; r <= 23; ++r) screen += t.ScreenRow(r) + "\n";
-  EXPECT_NE(screen.find("Carrier Dropped..."), std::string::npos);
-  EXPECT_EQ(screen.find("JOHN"), std::string::npos);
+  EXPECT_NE(t.RowWith("Carrier Dropped..."), 0);
+  for (int row = 1; row <= 23; ++row)  // the main window; the status line below names the caller
+    EXPECT_EQ(t.ScreenRow(row).find("JOHN"), std::string::npos) << row;
 }
 
 TEST_F(Wire, StalledLineIsALostCarrierNotAHang) {
