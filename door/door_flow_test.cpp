@@ -124,6 +124,30 @@ TEST(StartDoorFlow, MessagesShowOnTheLocalScreen) {
 
 
 
+TEST(StartDoorFlow, FolderMissingOnTheWayCannotBeRead) {
+  ScratchFolder folder;
+  TestDoor t;
+  try {
+    StartDoor(t.door, "NODIR/DOOR.CFG LOCAL");
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, kExitConfig);
+    EXPECT_EQ(e.message.rfind("Configuration file ( NODIR/DOOR.CFG  ) cannot be read: ", 0), 0u) << e.message;
+  }
+}
+
+TEST(StartDoorFlow, NamesResolveWithoutRegardToCase) {
+  ScratchFolder folder;
+  std::filesystem::create_directories("bbs/doors");
+  ScratchFolder::Write("bbs/doors/door.cfg", "/bbs/door.sys\r\nBoard\r\nBob\r\nJones\r\n");
+  TestDoor t;
+  t.terminal.Keys("bo\rn\r");
+  std::string path = (folder.Path() / "bbs/doors/door.cfg").string();
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, path + " local"); }), -1);
+  EXPECT_EQ(t.door.st.BoardName, "Board");
+  EXPECT_EQ(t.door.st.UserName, "BO");
+}
+
 TEST(StartDoorFlow, WindowsDefined) {
   ScratchFolder folder;
   ScratchFolder::Write("DOOR.CFG", "DOOR.SYS\r\nBoard\r\nBob\r\nJones\r\n");
