@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,16 @@ class GameFolder : public ::testing::Test {
     int64_t at = t_.clock.MonotonicMs();
     for (const std::string& k : keys) t_.terminal.Key(k, at += gapMs);
   }
+  // A whole game against sysop 1 (after an ENTER alone that picks nobody) with three hits.
+  void ScriptThreeHitGame() {
+    // Throw value then text number, per ball: hit (8), miss (5), hit (6), miss (2), hit (10).
+    t_.random.values = {0.7, 0.2, 0.4, 0.0, 0.5, 0.9, 0.1, 0.35, 0.99, 0.15};
+    std::vector<std::string> keys = {" ", "\r",        // list pause; ENTER alone picks nobody
+                                     " ", "1", "\r"};  // list again; sysop 1
+    for (int ball = 0; ball < 5; ++ball) keys.insert(keys.end(), {"\r", " "});  // throw, pause
+    keys.push_back(" ");  // final list pause, after the one-second wait
+    Type(keys, 3000);
+  }
   // Every screen the game waited on, in order.
   void Snapshot() {
     if (screens_.empty() || screens_.back().generation != t_.door.video.generation)
@@ -73,21 +85,20 @@ class GameFolder : public ::testing::Test {
   std::vector<platform::VideoBuffer> screens_;
 };
 
+// SYSOP.DAT after sysop 1 (12 dunks) took the three hits of the scripted game.
+std::string SavedAfterThreeHits() {
+  std::string want = "\"1\",\"Bob\",\"Jones\",15\r\n\"2\",\"Ann\",\"Co-Sysop\",3\r\n\"3\",\"Gus\",\"Tech\",0\r\n";
+  for (int i = 4; i <= 10; ++i) want += "\"\",\"\",\"\",0\r\n";
+  return want;
+}
+
 TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
   Game g;
   LoadGameData(t_.door, g);
-  // Throw value then text number, per ball: hit (8), miss (5), hit (6), miss (2), hit (10).
-  t_.random.values = {0.7, 0.2, 0.4, 0.0, 0.5, 0.9, 0.1, 0.35, 0.99, 0.15};
-  std::vector<std::string> keys = {" ", "\r",        // list pause; ENTER alone picks nobody
-                                   " ", "1", "\r"};  // list again; sysop 1
-  for (int ball = 0; ball < 5; ++ball) keys.insert(keys.end(), {"\r", " "});  // throw, pause
-  keys.push_back(" ");  // final list pause, after the one-second wait
-  Type(keys, 3000);
+  ScriptThreeHitGame();
   EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
 
-  std::string want = "\"1\",\"Bob\",\"Jones\",15\r\n\"2\",\"Ann\",\"Co-Sysop\",3\r\n\"3\",\"Gus\",\"Tech\",0\r\n";
-  for (int i = 4; i <= 10; ++i) want += "\"\",\"\",\"\",0\r\n";
-  EXPECT_EQ(dir_.Read("SYSOP.DAT"), want);
+  EXPECT_EQ(dir_.Read("SYSOP.DAT"), SavedAfterThreeHits());
   EXPECT_EQ(g.sysops[0].count, 15);
   EXPECT_TRUE(t_.terminal.keys.empty());
   EXPECT_EQ(dir_.Read("SYSOP.INS"), insults_);  // the game never writes these two
@@ -103,6 +114,21 @@ TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
   EXPECT_GT(ScreensShowing("DUNK SCREEN", -1), 0);
   // After the fifth ball the listing shows the new count.
   EXPECT_GT(ScreensShowing("1 Bob    Jones     15", 1), 0);
+}
+
+TEST_F(GameFolder, LowerCaseFilesAreReadAndSavedUnderTheirOwnNames) {
+  for (const char* name : {"SYSOP.DAT", "SYSOP.INS", "SYSOP.DNK"}) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(std::rename(dir_.File(name).c_str(), dir_.File(lower).c_str()), 0);
+  }
+  Game g;
+  LoadGameData(t_.door, g);
+  EXPECT_EQ(g.sysops[1].first, "Ann");
+  ScriptThreeHitGame();
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
+  EXPECT_EQ(dir_.Read("sysop.dat"), SavedAfterThreeHits());
+  EXPECT_FALSE(dir_.Exists("SYSOP.DAT"));
 }
 
 TEST_F(GameFolder, GameCutShortSavesNothing) {
