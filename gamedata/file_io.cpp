@@ -80,6 +80,8 @@ bool ReadBytes(std::string_view path, std::string& out, bool* missing, std::stri
 DataLock::DataLock(std::string_view dataPath) {
   std::string lockPath = LockPathFor(dataPath);
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A lock file another user created may be read-only for us; flock works on that too.
+  if (fd < 0 && errno == EACCES) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = Reason(lockPath, "cannot open lock");
     return;
