@@ -158,24 +158,28 @@ SysopList ParseSysopList(std::string_view bytes, std::vector<LoadNote>* notes) {
   return list;
 }
 
-TextList LoadTextList(std::string_view path, std::vector<LoadNote>* notes) {
+namespace {
+
+// Reads the whole file and parses it; a file that exists but cannot be read gives empty slots.
+template <typename List>
+List LoadList(std::string_view path, std::vector<LoadNote>* notes, List (*parse)(std::string_view, std::vector<LoadNote>*)) {
   std::string bytes, error;
   bool missing = false;
   if (!ReadBytes(path, bytes, &missing, &error)) {
     Note(notes, 0, error);
     return {};
   }
-  return ParseTextList(bytes, notes);
+  return parse(bytes, notes);
+}
+
+}  // namespace
+
+TextList LoadTextList(std::string_view path, std::vector<LoadNote>* notes) {
+  return LoadList<TextList>(path, notes, ParseTextList);
 }
 
 SysopList LoadSysopList(std::string_view path, std::vector<LoadNote>* notes) {
-  std::string bytes, error;
-  bool missing = false;
-  if (!ReadBytes(path, bytes, &missing, &error)) {
-    Note(notes, 0, error);
-    return {};
-  }
-  return ParseSysopList(bytes, notes);
+  return LoadList<SysopList>(path, notes, ParseSysopList);
 }
 
 std::vector<TextEntry> ListExpressions(std::string_view path, bool* missing, bool* cutShort,
