@@ -92,6 +92,19 @@ TEST_F(DoorSysTest, LineSettingsDecideLocalModeAndSpeed) {
   }
 }
 
+TEST_F(DoorSysTest, TheCallersLineIsOpenedAtItsSpeedAndFormat) {
+  auto line = t().serial.AddLine(2);
+  auto lines = BoardLines();
+  lines[2] = "7";
+  PutLines(lines);
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  EXPECT_EQ(line->opens, 1);
+  EXPECT_EQ(line->format.speed, 38400);
+  EXPECT_EQ(line->format.dataBits, 7);
+  EXPECT_EQ(line->format.parity, 2);  // even
+  EXPECT_TRUE(t().door.startedRemote);
+}
+
 TEST_F(DoorSysTest, ACommaInTheNameShiftsNoLaterField) {
   t().serial.AddLine(2);
   auto lines = BoardLines();
