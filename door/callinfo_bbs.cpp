@@ -52,20 +52,11 @@ constexpr int kNeededLines = 29;
 // The writer keeps only the speed code of the board's file.
 constexpr int kRereadLines = 2;
 
-void Defaults(Door& d) {
-  d.st.PageBell = 0;
-  d.st.CallerAlarm = 0;
-  d.st.NodeNumber = 1;
-}
-
 }  // namespace
 
 std::span<const LineItem> CallinfoBbsLayout() { return kLines; }
 
 void ReadCallinfoBbs(Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
-  DropFilePresenceTest(d);
   DropLines f = LoadDropLines(d, kNeededLines, "port");
 
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
@@ -85,7 +76,7 @@ void ReadCallinfoBbs(Door& d) {
   }
 
   SplitUserName(d);
-  CompleteDoorState(d, Defaults);
+  CompleteDoorState(d, NodeOneDefaults);
 }
 
 bool WriteCallinfoBbs(Door& d) {
@@ -93,29 +84,22 @@ bool WriteCallinfoBbs(Door& d) {
   if (!f) return false;
   int32_t code = WholeNumber(NumberItem(f->Line(2)));
 
-  const std::string& le = f->lineEnd;
-  std::string out;
-  for (const LineItem& item : kLines) {
-    if (item.write == ItemWrite::kField) {
-      out += WriteItem(d.st, item, le);
-      continue;
-    }
+  std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 2: out += NumberText(code, true, le); break;
-      case 5: out += NumberText(input::MinutesLeftNow(d), true, le); break;
-      case 6: out += (d.st.GraphicsMode == 1 ? "COLOR" : "MONO") + le; break;
-      case 19: out += (d.st.ExpertFlag == "N" ? "NOVICE" : "EXPERT") + le; break;
+      case 2: return NumberText(code, true, "");
+      case 5: return NumberText(input::MinutesLeftNow(d), true, "");
+      case 6: return d.st.GraphicsMode == 1 ? "COLOR" : "MONO";
+      case 19: return d.st.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
       case 27: {
         std::string bits = NumberText(d.st.DataBits, true, "");
         bits.pop_back();  // " 8": no blank after the digits on this line
-        out += bits + le;
-        break;
+        return bits;
       }
       // A lost carrier leaves BaudRate 1; the board must still learn the call was remote.
-      case 28: out += (d.startedRemote ? "REMOTE" : "LOCAL") + le; break;
-      case 29: out += "COM" + std::to_string(d.st.ComPort) + le; break;
+      case 28: return d.startedRemote ? "REMOTE" : "LOCAL";
+      default: return "COM" + std::to_string(d.st.ComPort);  // line 29
     }
-  }
+  });
   out += f->Tail(static_cast<int>(kLines.size()));
   return ReplaceDropFile(d, out);
 }

@@ -81,9 +81,7 @@ TEST_F(CallinfoBbsTest, LineFields) {
     lines[27] = c.where, lines[28] = c.port;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
     EXPECT_EQ(t().door.st.GraphicsMode, c.graphicsMode) << c.name;
     EXPECT_EQ(t().door.st.ExpertFlag, c.expertFlag) << c.name;
   }
@@ -172,24 +170,13 @@ TEST_F(CallinfoBbsTest, SevenBitLineSurvivesASecondRun) {
 }
 
 TEST_F(CallinfoBbsTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  std::string sample = SampleFile("CALLINFO.BBS");
-  Put("CALLINFO.BBS", sample, "WILDCAT");
-  ASSERT_TRUE(ReadsFile()) << ended.message;
-  MinutesLeftNow(t().door.st.DropMinutesLeft);
-  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
-  auto before = door::SplitDropLines(sample);
-  auto after = door::SplitDropLines(Contents());
-  ASSERT_EQ(after.Count(), before.Count());
-  for (const auto& item : door::CallinfoBbsLayout()) {
-    const std::string& was = before.Line(item.line);
-    std::string want = was;
-    if (item.read == door::ItemRead::kNumber || item.line == 2) want = " " + was + " ";
-    else if (item.line == 27) want = " " + was;
-    else if (item.line == 29) want = "COM0";  // a local call
-    else if (item.width > 0) want = door::FixedOut(was, item.width);
-    EXPECT_EQ(after.Line(item.line), want) << "line " << item.line << " (" << item.content << ")";
-  }
-  EXPECT_EQ(after.Tail(29), before.Tail(29));
+  ExpectSampleRoundTrip("CALLINFO.BBS", "WILDCAT", door::ReadCallinfoBbs, door::WriteCallinfoBbs,
+                        door::CallinfoBbsLayout(), [](const door::LineItem& item, const std::string& was) {
+                          if (item.read == door::ItemRead::kNumber || item.line == 2) return " " + was + " ";
+                          if (item.line == 27) return " " + was;
+                          if (item.line == 29) return std::string("COM0");  // a local call
+                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
+                        });
 }
 
 }  // namespace

@@ -64,9 +64,6 @@ int DigitValue(const std::string& text, size_t at) {
 std::span<const LineItem> DoorSysLayout() { return kLines; }
 
 void ReadDoorSys(Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
-  DropFilePresenceTest(d);
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
 
   std::string port = TextItem(f.Line(1));
@@ -95,25 +92,16 @@ bool WriteDoorSys(Door& d) {
 
   // Lines 18 and 19 from one reading of the time, so the board sees the same minutes twice.
   int minutes = input::MinutesLeftNow(d);
-  const std::string& le = f->lineEnd;
-  std::string out;
-  for (const LineItem& item : kLines) {
-    if (item.write == ItemWrite::kField) {
-      out += WriteItem(d.st, item, le);
-      continue;
-    }
+  std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 1: out += port + le; break;
-      case 2: out += NumberText(speed, true, le); break;
-      case 5: out += fixedSpeed + le; break;
-      case 18: out += NumberText(minutes * 60.0, true, le); break;
-      case 19: out += NumberText(minutes, true, le); break;
-      case 20:
-        out += d.st.GraphicsMode == 1 ? "GR" : d.st.DataBits == 7 ? "7E" : "NG";
-        out += le;
-        break;
+      case 1: return port;
+      case 2: return NumberText(speed, true, "");
+      case 5: return fixedSpeed;
+      case 18: return NumberText(minutes * 60.0, true, "");
+      case 19: return NumberText(minutes, true, "");
+      default: return d.st.GraphicsMode == 1 ? "GR" : d.st.DataBits == 7 ? "7E" : "NG";  // line 20
     }
-  }
+  });
   out += f->Tail(static_cast<int>(kLines.size()));
   return ReplaceDropFile(d, out);
 }

@@ -86,9 +86,7 @@ TEST_F(DoorSysTest, LineSettingsDecideLocalModeAndSpeed) {
     lines[0] = c.port, lines[1] = c.speed, lines[2] = c.bits, lines[4] = c.fixed;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
   }
 }
 
@@ -288,24 +286,12 @@ TEST_F(DoorSysTest, LfFileGetsLfBackAndKeepsItsMode) {
 // Reading the sample and writing it straight back changes only the forms the door writes:
 // numbers in number text, fixed-width fields padded, the minutes as they are now.
 TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  std::string sample = SampleFile("DOOR.SYS");
-  Put("DOOR.SYS", sample, "DOORSYS");
-  ASSERT_TRUE(ReadsFile()) << ended.message;
-  MinutesLeftNow(t().door.st.DropMinutesLeft);
-  ASSERT_TRUE(WriteDoorSys(t().door));
-  auto before = door::SplitDropLines(sample);
-  auto after = door::SplitDropLines(Contents());
-  ASSERT_EQ(after.Count(), before.Count());
-  for (const auto& item : door::DoorSysLayout()) {
-    const std::string& was = before.Line(item.line);
-    std::string want = was;
-    if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
-      want = door::NumberText(door::TextValue(was), true, "");
-    else if (item.width > 0)
-      want = door::FixedOut(was, item.width);
-    EXPECT_EQ(after.Line(item.line), want) << "line " << item.line << " (" << item.content << ")";
-  }
-  EXPECT_EQ(after.Tail(31), before.Tail(31));
+  ExpectSampleRoundTrip("DOOR.SYS", "DOORSYS", ReadDoorSys, WriteDoorSys, door::DoorSysLayout(),
+                        [](const door::LineItem& item, const std::string& was) {
+                          if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
+                            return door::NumberText(door::TextValue(was), true, "");
+                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
+                        });
 }
 
 TEST_F(DoorSysTest, WriteBackFailsWithOneMessageWhenTheFileIsGone) {

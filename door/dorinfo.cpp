@@ -35,20 +35,11 @@ constexpr int kNeededLines = 12;
 // The writer reads the board's lines 1 to 10 back.
 constexpr int kRereadLines = 10;
 
-void Defaults(Door& d) {
-  d.st.PageBell = 0;
-  d.st.CallerAlarm = 0;
-  d.st.NodeNumber = 1;
-}
-
 }  // namespace
 
 std::span<const LineItem> DorinfoLayout() { return kLines; }
 
 void ReadDorinfo(Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
-  DropFilePresenceTest(d);
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
 
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
@@ -71,7 +62,7 @@ void ReadDorinfo(Door& d) {
     d.st.BaudRate = 1;
     d.st.ComPort = 0;
   }
-  CompleteDoorState(d, Defaults);
+  CompleteDoorState(d, NodeOneDefaults);
 }
 
 bool WriteDorinfo(Door& d) {
@@ -81,19 +72,13 @@ bool WriteDorinfo(Door& d) {
   d.st.UserFirstName = f->Line(7);
   d.st.GraphicsMode = WholeNumber(NumberItem(f->Line(10)));
 
-  const std::string& le = f->lineEnd;
-  std::string out;
-  for (const LineItem& item : kLines) {
-    if (item.write == ItemWrite::kField) {
-      out += WriteItem(d.st, item, le);
-      continue;
-    }
+  std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 6: out += NumberText(line6, true, le); break;
-      case 12: out += NumberText(input::MinutesLeftNow(d), true, le); break;
-      default: out += f->Line(item.line) + le; break;
+      case 6: return NumberText(line6, true, "");
+      case 12: return NumberText(input::MinutesLeftNow(d), true, "");
+      default: return f->Line(item.line);  // the board's lines as they are now
     }
-  }
+  });
   out += f->Tail(static_cast<int>(kLines.size()));
   return ReplaceDropFile(d, out);
 }

@@ -61,9 +61,7 @@ TEST_F(DorinfoTest, LineFields) {
     lines[3] = c.port, lines[4] = c.settings, lines[9] = c.graphics, lines[7] = c.last;
     PutLines(lines);
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
-    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
     EXPECT_EQ(t().door.st.GraphicsMode, c.graphicsMode) << c.name;
     EXPECT_EQ(t().door.st.UserName, c.userName) << c.name;
   }
@@ -112,23 +110,12 @@ TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
 }
 
 TEST_F(DorinfoTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  std::string sample = SampleFile("DORINFO1.DEF");
-  Put("DORINFO1.DEF", sample, "RBBS");
-  ASSERT_TRUE(ReadsFile()) << ended.message;
+  ExpectSampleRoundTrip("DORINFO1.DEF", "RBBS", door::ReadDorinfo, door::WriteDorinfo, door::DorinfoLayout(),
+                        [](const door::LineItem& item, const std::string& was) {
+                          if (item.read == door::ItemRead::kNumber || item.line == 6) return " " + was + " ";
+                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
+                        });
   EXPECT_EQ(t().door.st.BaudRate, 1);
-  MinutesLeftNow(t().door.st.DropMinutesLeft);
-  ASSERT_TRUE(door::WriteDorinfo(t().door));
-  auto before = door::SplitDropLines(sample);
-  auto after = door::SplitDropLines(Contents());
-  ASSERT_EQ(after.Count(), before.Count());
-  for (const auto& item : door::DorinfoLayout()) {
-    const std::string& was = before.Line(item.line);
-    std::string want = was;
-    if (item.read == door::ItemRead::kNumber || item.line == 6) want = " " + was + " ";
-    else if (item.width > 0) want = door::FixedOut(was, item.width);
-    EXPECT_EQ(after.Line(item.line), want) << "line " << item.line << " (" << item.content << ")";
-  }
-  EXPECT_EQ(after.Tail(12), before.Tail(12));
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_file_lines.h"
 #include "door/program_end.h"
 #include "input/time_accounting.h"
 #include "tests/support/fakes.h"
@@ -85,6 +87,34 @@ class DropFileTest : public ::testing::Test {
       return false;
     }
   }
+  // The line the reader chose.
+  void ExpectLine(int32_t baud, int comPort, int dataBits, const std::string& why) const {
+    EXPECT_EQ(t().door.st.BaudRate, baud) << why;
+    EXPECT_EQ(t().door.st.ComPort, comPort) << why;
+    EXPECT_EQ(t().door.st.DataBits, dataBits) << why;
+  }
+
+  // Reads the sample drop file, writes it straight back and compares line by line through the
+  // layout: want(item, line as the board wrote it) is the line as the door writes it; the
+  // board's lines after the layout come back unchanged.
+  template <typename Want>
+  void ExpectSampleRoundTrip(const std::string& name, const std::string& boardType, void (*reader)(door::Door&),
+                             bool (*writer)(door::Door&), std::span<const door::LineItem> layout, Want want) {
+    std::string sample = SampleFile(name);
+    Put(name, sample, boardType);
+    ASSERT_TRUE(Reads(reader)) << ended.message;
+    MinutesLeftNow(t().door.st.DropMinutesLeft);
+    ASSERT_TRUE(writer(t().door));
+    auto before = door::SplitDropLines(sample);
+    auto after = door::SplitDropLines(Contents());
+    ASSERT_EQ(after.Count(), before.Count());
+    for (const auto& item : layout)
+      EXPECT_EQ(after.Line(item.line), want(item, before.Line(item.line)))
+          << "line " << item.line << " (" << item.content << ")";
+    int last = static_cast<int>(layout.size());
+    EXPECT_EQ(after.Tail(last), before.Tail(last));
+  }
+
   // The minutes the writers see as left now.
   void MinutesLeftNow(int minutes) {
     input::StartTimeAccount(t().door, minutes);

@@ -94,49 +94,37 @@ double NumberItem(std::string_view line) {
 
 double TextValue(std::string_view text) {
   // Gather the number at the start, blanks ignored, into a plain form strtod cannot misread.
-  std::string n;
   size_t i = 0;
   auto next = [&]() -> char {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     return i < text.size() ? text[i] : '\0';
   };
-  char c = next();
-  if (c == '-' || c == '+') {
-    n += c;
-    ++i;
-  }
-  bool digits = false;
-  while (IsDigit(c = next()) && n.size() < 400) {
-    n += c;
-    ++i;
-    digits = true;
-  }
+  auto takeSign = [&](std::string& into) {
+    if (char c = next(); c == '-' || c == '+') {
+      into += c;
+      ++i;
+    }
+  };
+  // Digits beyond the cap cannot change a value that is already too big for a double.
+  auto takeDigits = [&](std::string& into, size_t cap) {
+    bool any = false;
+    for (char c; IsDigit(c = next()) && into.size() < cap; ++i, any = true) into += c;
+    return any;
+  };
+  std::string n;
+  takeSign(n);
+  bool digits = takeDigits(n, 400);
   if (next() == '.') {
     n += '.';
     ++i;
-    while (IsDigit(c = next()) && n.size() < 800) {
-      n += c;
-      ++i;
-      digits = true;
-    }
+    digits |= takeDigits(n, 800);
   }
   if (!digits) return 0;
-  c = next();
-  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+  if (char c = next(); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
     std::string e = "e";
     ++i;
-    c = next();
-    if (c == '-' || c == '+') {
-      e += c;
-      ++i;
-    }
-    bool expDigits = false;
-    while (IsDigit(c = next()) && e.size() < 8) {
-      e += c;
-      ++i;
-      expDigits = true;
-    }
-    if (expDigits) n += e;
+    takeSign(e);
+    if (takeDigits(e, 8)) n += e;
   }
   double v = std::strtod(n.c_str(), nullptr);
   // Too big to hold: the largest value, which each field then clamps to its own range.
@@ -198,6 +186,26 @@ std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view
       item.field);
 }
 
+std::string WriteLines(const DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
+                       const std::function<std::string(const LineItem&)>& special) {
+  std::string out;
+  for (const LineItem& item : layout)
+    out += item.write == ItemWrite::kField ? WriteItem(s, item, lineEnd) : special(item) + std::string(lineEnd);
+  return out;
+}
+
+void NodeOneDefaults(Door& d) {
+  d.st.PageBell = 0;
+  d.st.CallerAlarm = 0;
+  d.st.NodeNumber = 1;
+}
+
+void BeginDropFileRead(Door& d) {
+  d.st.DataBits = 8;
+  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFilePresenceTest(d);
+}
+
 void RefuseDropFile(Door& d, const std::string& message) {
   LocalMessage(d, message);
   throw ProgramEnd{kExitDropFile, message};
@@ -211,6 +219,7 @@ std::string LoadDropFile(Door& d) {
 }
 
 DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent) {
+  BeginDropFileRead(d);
   DropLines f = SplitDropLines(LoadDropFile(d));
   if (f.Count() < neededLines)
     RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) is too short: " +

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -81,9 +83,18 @@ struct LineItem {
 
 void ReadItem(DoorState& s, const DropLines& file, const LineItem& item);
 std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view lineEnd);
+// The lines of a layout in order: fields by WriteItem, the others by the format's own code
+// (which returns the line without its end).
+std::string WriteLines(const DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
+                       const std::function<std::string(const LineItem&)>& special);
 
-// Start-up: the drop file's bytes, or one local message naming the file and the end of the
-// program (kExitDropFile) when it cannot be read or is too short.
+// The defaults of the readers whose files carry no flags and no node: bell and alarm off, node 1.
+void NodeOneDefaults(Door& d);
+
+// Start-up: DataBits 8, SysopName rebuilt, the presence test.
+void BeginDropFileRead(Door& d);
+// The drop file's bytes, or one local message naming the file and the end of the program
+// (kExitDropFile) when it cannot be read or is too short. LoadDropLines begins the read itself.
 [[noreturn]] void RefuseDropFile(Door& d, const std::string& message);
 std::string LoadDropFile(Door& d);
 DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent);

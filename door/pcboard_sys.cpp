@@ -120,9 +120,7 @@ std::string Short(size_t size) {
 }
 
 std::string LoadRecord(Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
-  DropFilePresenceTest(d);
+  BeginDropFileRead(d);
   std::string r = LoadDropFile(d);
   if (r.size() < kPcboardRecordSize)
     RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) is too short: " + Short(r.size()));

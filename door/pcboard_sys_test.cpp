@@ -109,9 +109,7 @@ TEST_F(PcboardSysTest, Version14LineFields) {
     Patch(r, c.at, c.bytes);
     Put14(r);
     ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << c.name << ": " << ended.message;
-    EXPECT_EQ(t().door.st.BaudRate, c.baud) << c.name;
-    EXPECT_EQ(t().door.st.ComPort, c.comPort) << c.name;
-    EXPECT_EQ(t().door.st.DataBits, c.dataBits) << c.name;
+    ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
     EXPECT_EQ(t().door.st.GraphicsMode, c.graphics) << c.name;
   }
 }
