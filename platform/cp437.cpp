@@ -65,6 +65,13 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
+uint8_t UnicodeToCp437(char32_t c) {
+  if (c < 0x80) return static_cast<uint8_t>(c);
+  const auto& table = ReverseTable();
+  auto it = table.find(c);
+  return it != table.end() ? it->second : '?';
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -75,7 +82,6 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  const auto& table = ReverseTable();
   size_t i = 0;
   while (i < utf8.size()) {
     uint8_t lead = static_cast<uint8_t>(utf8[i]);
@@ -102,8 +108,7 @@ std::string Utf8ToCp437(std::string_view utf8) {
       continue;
     }
     bool overlong = (len == 3 && c < 0x800) || (len == 4 && c < 0x10000);
-    auto it = table.find(c);
-    out.push_back(!overlong && it != table.end() ? static_cast<char>(it->second) : '?');
+    out.push_back(overlong ? '?' : static_cast<char>(UnicodeToCp437(c)));
     i += len;
   }
   return out;

@@ -1,7 +1,32 @@
 #include "platform/sysop_terminal.h"
 
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "platform/curses_terminal.h"
+#include "platform/key_map.h"
+
 namespace platform {
+
 namespace {
+
 class Headless : public SysopTerminal {
  public:
   void Present(const VideoBuffer&) override {}
@@ -11,9 +36,353 @@ class Headless : public SysopTerminal {
   int RunShell() override { return -1; }
   bool Attached() const override { return false; }
 };
+
+// PC colour number (black, blue, green, cyan, red, magenta, brown, light grey) to curses.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The one screen that is up, so an exit() that skips destructors still gives the terminal back.
+SCREEN* gLiveScreen = nullptr;
+
+void EndScreenAtExit() {
+  if (gLiveScreen != nullptr) {
+    set_term(gLiveScreen);
+    endwin();
+    gLiveScreen = nullptr;
+  }
+}
+
+class CursesTerminal : public SysopTerminal {
+ public:
+  CursesTerminal(int fd, FILE* file, SCREEN* screen) : fd_(fd), file_(file), screen_(screen) {
+    static bool atExitSet = false;
+    if (!atExitSet) {
+      std::atexit(EndScreenAtExit);
+      atExitSet = true;
+    }
+    gLiveScreen = screen_;
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    SetUpColours();
+  }
+
+  ~CursesTerminal() override {
+    set_term(screen_);
+    curs_set(1);
+    endwin();
+    if (gLiveScreen == screen_) gLiveScreen = nullptr;
+    delscreen(screen_);
+    std::fclose(file_);  // closes fd_ too
+  }
+
+  void Present(const VideoBuffer& screen) override {
+    if (presentedOnce_ && screen.generation == shownGeneration_ && !repaint_) return;
+    set_term(screen_);
+    cursorRow_ = screen.cursorRow;
+    cursorCol_ = screen.cursorCol;
+    cursorVisible_ = screen.cursorVisible;
+    last_ = screen.cells;
+    Draw(last_);
+    shownGeneration_ = screen.generation;
+    presentedOnce_ = true;
+  }
+
+  std::string LocalKey() override {
+    set_term(screen_);
+    // Bounded: a burst of keys the door ignores cannot keep the caller waiting.
+    for (int i = 0; i < 64; ++i) {
+      wint_t ch = 0;
+      int r = wget_wch(stdscr, &ch);
+      if (r == ERR) return "";
+      if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+        Repaint();
+        continue;
+      }
+      if (r == OK && ch == 27) return AfterEscape();
+      std::string key = MapCursesKey(static_cast<uint32_t>(ch), r == KEY_CODE_YES);
+      if (!key.empty()) return key;
+    }
+    return "";
+  }
+
+  int KeyFd() const override { return fd_; }
+
+  void Bell() override {
+    set_term(screen_);
+    beep();
+  }
+
+  int RunShell() override;
+
+  bool Attached() const override { return true; }
+
+ private:
+  void SetUpColours() {
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+      // Sixteen foregrounds on eight backgrounds, bright ones as the terminal's bright colours.
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+          short c = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+          init_pair(static_cast<short>(1 + bg * 16 + fg), c, kCursesColour[bg]);
+        }
+      }
+      pairs_ = 16;
+    } else if (COLOR_PAIRS >= 65) {
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 8; ++fg) {
+          init_pair(static_cast<short>(1 + bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+        }
+      }
+      pairs_ = 8;
+    }
+  }
+
+  void CellLook(uint8_t attr, attr_t& a, short& pair) const {
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    a = A_NORMAL;
+    pair = 0;
+    if (pairs_ == 16) {
+      pair = static_cast<short>(1 + bg * 16 + fg);
+    } else if (pairs_ == 8) {
+      pair = static_cast<short>(1 + bg * 8 + (fg & 7));
+      if (fg & 8) a |= A_BOLD;
+    } else {
+      if (fg & 8) a |= A_BOLD;
+      if (bg != 0) a |= A_REVERSE;
+    }
+    if (attr & 0x80) a |= A_BLINK;
+  }
+
+  void Draw(const std::array<Cell, kScreenRows * kScreenCols>& cells) {
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    if (rows > kScreenRows) rows = kScreenRows;
+    if (cols > kScreenCols) cols = kScreenCols;
+    curs_set(0);
+    bool all = repaint_;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        size_t i = static_cast<size_t>(r * kScreenCols + c);
+        if (!all && cells[i] == shown_[i]) continue;
+        attr_t a;
+        short pair;
+        CellLook(cells[i].attr, a, pair);
+        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cells[i].ch)), 0};
+        cchar_t cc;
+        setcchar(&cc, text, a, pair, nullptr);
+        // The last cell of the screen reports ERR (no room to move on) but is drawn.
+        mvwadd_wch(stdscr, r, c, &cc);
+      }
+    }
+    // Cells a too small terminal cannot show come back with the full repaint after a resize.
+    shown_ = cells;
+    int row = cursorRow_ - 1, col = cursorCol_ - 1;
+    if (row < 0) row = 0;
+    if (col < 0) col = 0;
+    if (row >= rows) row = rows > 0 ? rows - 1 : 0;
+    if (col >= cols) col = cols > 0 ? cols - 1 : 0;
+    wmove(stdscr, row, col);
+    if (all) clearok(curscr, TRUE);
+    wrefresh(stdscr);
+    curs_set(cursorVisible_ ? 1 : 0);
+    if (cursorVisible_) wrefresh(stdscr);
+    repaint_ = false;
+  }
+
+  // Everything again from the cells last presented (after a resize or the shell).
+  void Repaint() {
+    repaint_ = true;
+    if (!presentedOnce_) return;
+    werase(stdscr);
+    Draw(last_);
+  }
+
+  std::string AfterEscape() {
+    // Alt+letter comes as ESC and the letter; wait the escape delay for the letter.
+    wtimeout(stdscr, 25);
+    wint_t next = 0;
+    int r = wget_wch(stdscr, &next);
+    nodelay(stdscr, TRUE);
+    if (r == OK) {
+      std::string alt = MapAltKey(static_cast<uint32_t>(next));
+      if (!alt.empty()) return alt;
+      unget_wch(static_cast<wchar_t>(next));
+    } else if (r == KEY_CODE_YES) {
+      ungetch(static_cast<int>(next));
+    }
+    return "\x1b";
+  }
+
+  int fd_;
+  FILE* file_;
+  SCREEN* screen_;
+  int pairs_ = 0;
+  std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
+  std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented
+  uint64_t shownGeneration_ = 0;
+  bool presentedOnce_ = false;
+  bool repaint_ = true;
+  int cursorRow_ = 1, cursorCol_ = 1;
+  bool cursorVisible_ = true;
+};
+
+std::string ShellPath() {
+  if (const char* s = std::getenv("SHELL"); s != nullptr && *s != '\0') return s;
+  if (const struct passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_shell && *pw->pw_shell) {
+    return pw->pw_shell;
+  }
+  return "/bin/sh";
+}
+
+// Hands the terminal to a process group; SIGTTOU would stop a background caller of tcsetpgrp.
+void GiveTerminal(int fd, pid_t group) {
+  struct sigaction ign{}, old{};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGTTOU, &ign, &old);
+  tcsetpgrp(fd, group);
+  sigaction(SIGTTOU, &old, nullptr);
+}
+
+[[noreturn]] void ExecShell(int fd, bool ownGroup, const std::string& shell) {
+  if (ownGroup) {
+    setpgid(0, 0);
+    GiveTerminal(fd, getpid());
+  }
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM, SIGCHLD}) {
+    signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int i = 0; i < 3; ++i) dup2(fd, i);
+  std::string name = shell.substr(shell.rfind('/') + 1);
+  char* argv[] = {name.data(), nullptr};
+  execv(shell.c_str(), argv);
+  char sh[] = "sh";
+  char* shArgv[] = {sh, nullptr};
+  execv("/bin/sh", shArgv);
+  _exit(127);
+}
+
+int CursesTerminal::RunShell() {
+  set_term(screen_);
+  def_prog_mode();
+  endwin();
+  std::string shell = ShellPath();
+  // With the terminal's foreground group ours, the shell gets a group of its own, so Ctrl-C
+  // and Ctrl-Z typed there never reach the door.
+  bool ownGroup = tcgetpgrp(fd_) == getpgrp();
+  struct sigaction ign{}, oldInt{}, oldQuit{};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGINT, &ign, &oldInt);
+  sigaction(SIGQUIT, &ign, &oldQuit);
+  int status = -1;
+  pid_t pid = fork();
+  if (pid == 0) ExecShell(fd_, ownGroup, shell);
+  if (pid > 0) {
+    if (ownGroup) {
+      setpgid(pid, pid);
+      GiveTerminal(fd_, pid);
+    }
+    for (;;) {
+      int st = 0;
+      pid_t r = waitpid(pid, &st, WUNTRACED);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) break;
+      if (WIFSTOPPED(st)) {
+        // A stopped shell would leave the door waiting for ever: let it run on.
+        if (ownGroup) GiveTerminal(fd_, pid);
+        kill(pid, SIGCONT);
+        continue;
+      }
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (ownGroup) GiveTerminal(fd_, getpgrp());
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  reset_prog_mode();
+  tcflush(fd_, TCIFLUSH);  // keys typed for the shell are not the door's
+  Repaint();
+  return status;
+}
+
+void EnsureUtf8Locale() {
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  if (now == nullptr || std::strcmp(now, "C") == 0 || std::strcmp(now, "POSIX") == 0) {
+    std::setlocale(LC_CTYPE, "");
+  }
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool SameDevice(const struct stat& tty, const char* path) {
+  struct stat st{};
+  return path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISCHR(st.st_mode) &&
+         st.st_rdev == tty.st_rdev;
+}
+
 }  // namespace
 
 std::unique_ptr<SysopTerminal> HeadlessTerminal() { return std::make_unique<Headless>(); }
-std::unique_ptr<SysopTerminal> OpenSysopTerminal(int) { return HeadlessTerminal(); }
+
+std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName) {
+  if (fd < 0) return HeadlessTerminal();
+  if (termName == nullptr || *termName == '\0' || !isatty(fd)) {
+    ::close(fd);
+    return HeadlessTerminal();
+  }
+  EnsureUtf8Locale();
+  FILE* file = fdopen(fd, "r+");
+  if (file == nullptr) {
+    ::close(fd);
+    return HeadlessTerminal();
+  }
+  SCREEN* screen = newterm(termName, file, file);
+  if (screen == nullptr) {
+    std::fclose(file);
+    return HeadlessTerminal();
+  }
+  return std::make_unique<CursesTerminal>(fd, file, screen);
+}
+
+std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
+  if (const char* h = std::getenv("SPLASH_HEADLESS"); h != nullptr && std::strcmp(h, "1") == 0) {
+    return HeadlessTerminal();
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return HeadlessTerminal();
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return HeadlessTerminal();
+  struct stat tty{};
+  if (!isatty(fd) || fstat(fd, &tty) != 0 || IsCallersLine(tty, callerFd)) {
+    ::close(fd);
+    return HeadlessTerminal();
+  }
+  return OpenCursesTerminal(fd, term);
+}
+
+bool IsCallersLine(const struct stat& tty, int callerFd) {
+  if (callerFd >= 0) {
+    struct stat st{};
+    return fstat(callerFd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
+  }
+  // Opened before the port: the lines the sysop named for the door are the caller's.
+  for (int port = 1; port <= 8; ++port) {
+    std::string var = "SPLASH_COM" + std::to_string(port);
+    if (SameDevice(tty, std::getenv(var.c_str()))) return true;
+  }
+  return false;
+}
 
 }  // namespace platform
