@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+
 #include "door/program_end.h"
 #include "door/scratch_folder.h"
 #include "tests/support/fakes.h"
@@ -10,6 +14,22 @@ namespace door {
 namespace {
 
 using testing_support::TestDoor;
+
+std::string Screen(const TestDoor& t) {
+  std::string all;
+  for (int row = 1; row <= 25; ++row) {
+    std::string r = t.ScreenRow(row);
+    r.erase(r.find_last_not_of(' ') + 1);
+    all += r + "\n";
+  }
+  return all;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
 
 ProgramEnd Close(TestDoor& t) {
   try {
@@ -20,6 +40,20 @@ ProgramEnd Close(TestDoor& t) {
   ADD_FAILURE() << "CloseDoor returned";
   return {};
 }
+
+const char* const kFarewell = "Closing Door . . . Click!\r\nReturning you to PCBoard . . . Please wait . . .\r\n";
+
+// A remote caller on port 1. By default the board type writes nothing back, so the closing's
+// own order shows whatever the drop-file writers do.
+struct RemoteDoor : TestDoor {
+  explicit RemoteDoor(const char* boardType = "LOCAL") {
+    door.st.BoardType = boardType;
+    door.st.DropFilePath = "DOOR.SYS";
+    door.st.GraphicsMode = 0;
+    line = ConnectCaller(2400, 1);
+  }
+  std::shared_ptr<testing_support::FakeLine> line;
+};
 
 TEST(CloseDoor, LocalEndsWithStatusZeroAndWritesNothing) {
   ScratchFolder folder;
@@ -32,6 +66,120 @@ TEST(CloseDoor, LocalEndsWithStatusZeroAndWritesNothing) {
   EXPECT_EQ(t.door.closingDepth, 1);
   EXPECT_TRUE(t.door.dropFileWritten);
   EXPECT_FALSE(std::filesystem::exists("DOOR.SYS"));
+}
+
+TEST(CloseDoor, FarewellThenPortClosed) {
+  ScratchFolder folder;
+  RemoteDoor t;
+  int64_t before = t.clock.MonotonicMs();
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk);
+  EXPECT_NE(t.line->sent.find(kFarewell), std::string::npos) << t.line->sent;
+  EXPECT_GE(t.clock.MonotonicMs() - before, 3000) << "three one-second pauses";
+  EXPECT_TRUE(t.door.dropFileWritten);
+  EXPECT_TRUE(t.line->restored) << "port closed";
+  EXPECT_EQ(t.door.com.slots[0].device, nullptr);
+  EXPECT_NE(Screen(t).find("Closing Door . . . Click!"), std::string::npos) << Screen(t);
+}
+
+TEST(CloseDoor, CarrierLostDuringTheFarewellNestsOnce) {
+  ScratchFolder folder;
+  RemoteDoor t;
+  t.line->carrier = false;
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk);
+  EXPECT_EQ(t.door.closingDepth, 2) << "the inner closing ends the program";
+  EXPECT_EQ(t.door.st.BaudRate, 1);
+  std::string screen = Screen(t);
+  EXPECT_NE(screen.find("Carrier Dropped..."), std::string::npos) << screen;
+  EXPECT_EQ(Count(screen, "Please wait . . ."), 1u) << screen;
+  EXPECT_TRUE(t.door.dropFileWritten);
+  EXPECT_FALSE(t.line->restored) << "left to the driver's clean-up";
+  EXPECT_NE(t.door.com.slots[0].device, nullptr);
+}
+
+TEST(CloseDoor, ThirdClosingGoesStraightToTheEnd) {
+  ScratchFolder folder;
+  TestDoor t;
+  t.door.st.BoardType = "LOCAL";
+  t.door.closingDepth = 2;
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk);
+  EXPECT_EQ(Screen(t).find("Closing Door"), std::string::npos);
+  EXPECT_TRUE(t.door.dropFileWritten);
+}
+
+TEST(CloseDoor, PortNamedComZeroIsNotClosed) {
+  ScratchFolder folder;
+  RemoteDoor t;
+  t.door.st.PortName = "COM0:";
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk);
+  EXPECT_FALSE(t.line->restored);
+  EXPECT_NE(t.door.com.slots[0].device, nullptr);
+}
+
+std::string Sample(const std::string& name) {
+  return ScratchFolder::Read(std::string(SPLASH_SOURCE_DIR) + "/sample/" + name);
+}
+
+// The board's file as it was handed over an hour ago; returns its time stamp.
+std::filesystem::file_time_type HandOver(const std::string& name) {
+  ScratchFolder::Write(name, Sample(name));
+  std::filesystem::last_write_time(name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  return std::filesystem::last_write_time(name);
+}
+
+TEST(CloseDoor, DropFileWrittenBackByBoardType) {
+  struct Case {
+    const char* boardType;
+    const char* file;
+  } cases[] = {
+      {"PCB14", "PCBOARD.SYS"},
+      {"DOORSYS", "DOOR.SYS"},
+      {"WILDCAT", "CALLINFO.BBS"},
+      {"RBBS", "DORINFO1.DEF"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    auto before = HandOver(c.file);
+    RemoteDoor t(c.boardType);
+    t.door.st.DropFilePath = c.file;
+    ProgramEnd end = Close(t);
+    EXPECT_EQ(end.status, kExitOk) << c.boardType << ": " << end.message;
+    EXPECT_NE(std::filesystem::last_write_time(c.file), before) << c.boardType << ": written back";
+    EXPECT_TRUE(t.line->restored) << c.boardType;
+  }
+}
+
+TEST(CloseDoor, LostCarrierStillWritesTheDropFile) {
+  ScratchFolder folder;
+  auto before = HandOver("DOOR.SYS");
+  RemoteDoor t("DOORSYS");
+  t.line->carrier = false;
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk) << end.message;
+  EXPECT_EQ(t.door.closingDepth, 2);
+  EXPECT_NE(std::filesystem::last_write_time("DOOR.SYS"), before) << "written back";
+}
+
+TEST(CloseDoor, WriteBackFailureStillClosesThePort) {
+  ScratchFolder folder;
+  RemoteDoor t("DOORSYS");
+  t.door.st.DropFilePath = "gone/DOOR.SYS";
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitWriteBack);
+  EXPECT_EQ(end.message, "The drop file ( gone/DOOR.SYS ) could not be written back!");
+  EXPECT_TRUE(t.line->restored);
+}
+
+TEST(CloseDoor, DropFileNeverWrittenTwice) {
+  ScratchFolder folder;
+  RemoteDoor t("DOORSYS");
+  t.door.st.DropFilePath = "gone/DOOR.SYS";  // a second write would fail
+  t.door.dropFileWritten = true;
+  ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, kExitOk);
 }
 
 }  // namespace

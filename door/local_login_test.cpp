@@ -10,6 +10,11 @@ namespace {
 
 using testing_support::TestDoor;
 
+bool RowStarts(const TestDoor& t, int row, const std::string& text) {
+  return t.ScreenRow(row).substr(0, text.size()) == text;
+}
+
+
 // A local login with every caller field as the program starts.
 struct LoginDoor : TestDoor {
   LoginDoor() {
@@ -113,6 +118,39 @@ TEST(LocalLogin, HeadlessRunEndsWithAMessage) {
   } catch (const ProgramEnd& e) {
     EXPECT_EQ(e.status, kExitUsage);
     EXPECT_EQ(e.message, "Local mode needs the sysop's terminal to ask for the player's name!");
+  }
+}
+
+TEST(LocalLogin, PromptsAndRedoOnTheLocalScreen) {
+  TestDoor t;
+  t.terminal.Keys("a,b\rjohn\ry\r");
+  LocalLogin(t.door);
+  EXPECT_TRUE(RowStarts(t, 1, "Please enter your full complete name? a,b")) << t.ScreenRow(1);
+  EXPECT_EQ(t.door.video.At(1, 1).attr, 14);
+  EXPECT_TRUE(RowStarts(t, 2, "Redo from start")) << t.ScreenRow(2);
+  EXPECT_TRUE(RowStarts(t, 3, "Please enter your full complete name? john")) << t.ScreenRow(3);
+  EXPECT_TRUE(RowStarts(t, 4, "Do you want ANSI graphics (Y/N)? y")) << t.ScreenRow(4);
+  EXPECT_EQ(t.door.video.At(4, 1).attr, 10);
+}
+
+TEST(LocalLogin, TimeCountsFromTheSecondAnswer) {
+  struct Case {
+    int64_t answeredAfterMs;
+    int endMinute;
+  } cases[] = {
+      {0, 440},                 // 23:00 + 500 minutes = 07:20 the next morning
+      {5 * 60 * 1000, 445},     // the questions took five minutes
+  };
+  for (const auto& c : cases) {
+    TestDoor t;
+    t.clock.SetWall(23, 0, 0);
+    int64_t now = t.clock.MonotonicMs();
+    t.terminal.Keys("john smith\r", now);
+    t.terminal.Keys("n\r", now + c.answeredAfterMs);
+    LocalLogin(t.door);
+    EXPECT_EQ(t.door.st.EndMinute, c.endMinute);
+    EXPECT_EQ(t.door.st.MinutesLeft, 500);
+    EXPECT_EQ(t.door.st.LogonTime, "23:00");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "console/windows.h"
 #include "door/door.h"
+#include "door/drop_file_lines.h"
 #include "door/drop_files.h"
 #include "door/local_login.h"
 #include "door/program_end.h"
@@ -73,23 +74,6 @@ bool TakeWord(std::string& line, std::string_view keyword) {
   return true;
 }
 
-// The configuration file's lines: ended by CR LF or LF, the file ended by ^Z.
-std::vector<std::string> TextLines(std::string bytes) {
-  if (size_t z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    size_t end = lf == std::string::npos ? bytes.size() : lf;
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
-  return lines;
-}
-
 void ReadConfiguration(Door& d, const std::string& name) {
   auto fail = [&](const std::string& reason) {
     EndWithMessage(d, kExitConfig, "Configuration file ( " + name + " ) " + reason);
@@ -99,7 +83,8 @@ void ReadConfiguration(Door& d, const std::string& name) {
   std::string error;
   std::optional<std::string> bytes = platform::ReadWholeFile(name, &error);
   if (!bytes) fail("cannot be read: " + (error.empty() ? std::string("unknown error") : error) + "!");
-  std::vector<std::string> lines = TextLines(*bytes);
+  // Lines end at CR LF or LF, and the text at ^Z, as in the drop files.
+  const std::vector<std::string> lines = SplitDropLines(std::move(*bytes)).lines;
   if (lines.size() < 4) {
     fail("has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
          "; it needs four: drop file, board name, sysop first and last name!");

@@ -14,6 +14,11 @@ namespace {
 
 using testing_support::TestDoor;
 
+bool RowStarts(const TestDoor& t, int row, const std::string& text) {
+  return t.ScreenRow(row).substr(0, text.size()) == text;
+}
+
+
 const char* const kConfig = "C:\\PCB\\PCBOARD.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n";
 
 struct Started {
@@ -229,9 +234,52 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
   EXPECT_EQ(s.CreditMinutes, 0);
   EXPECT_EQ(s.CurrentWindow, 1);
   EXPECT_EQ(s.VideoSegment, 0xB800);
+  const auto& w = t.door.win.win;
+  EXPECT_TRUE(w[1].defined && w[1].ansi);
+  EXPECT_EQ(w[1].top, 1);
+  EXPECT_EQ(w[1].bottom, 23);
+  EXPECT_EQ(w[1].right, 80);
+  EXPECT_TRUE(w[2].defined && w[2].ansi);
+  EXPECT_EQ(w[2].top, 24);
+  EXPECT_EQ(w[2].bottom, 25);
   ASSERT_TRUE(t.door.win.bell);
   t.door.win.bell();
   EXPECT_EQ(t.terminal.bells, 1);
+}
+
+TEST(StartDoor, MessagesShowOnTheLocalScreen) {
+  ScratchFolder folder;
+  TestDoor t;
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, ""); }), kExitUsage);
+  EXPECT_TRUE(RowStarts(t, 1, "No configuration file given!")) << t.ScreenRow(1);
+  EXPECT_EQ(t.door.video.At(1, 1).attr, 12);
+  EXPECT_TRUE(RowStarts(t, 2, "Example: DOOR DOORCONF.CFG        (for local or remote use)")) << t.ScreenRow(2);
+  EXPECT_EQ(t.door.video.At(2, 1).attr, 14);
+  EXPECT_TRUE(RowStarts(t, 3, "         DOOR DOORCONF.CFG LOCAL  (for local mode use)")) << t.ScreenRow(3);
+}
+
+TEST(StartDoor, FolderMissingOnTheWayCannotBeRead) {
+  ScratchFolder folder;
+  TestDoor t;
+  try {
+    StartDoor(t.door, "NODIR/DOOR.CFG LOCAL");
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, kExitConfig);
+    EXPECT_EQ(e.message.rfind("Configuration file ( NODIR/DOOR.CFG  ) cannot be read: ", 0), 0u) << e.message;
+  }
+}
+
+TEST(StartDoor, NamesResolveWithoutRegardToCase) {
+  ScratchFolder folder;
+  std::filesystem::create_directories("bbs/doors");
+  ScratchFolder::Write("bbs/doors/door.cfg", "/bbs/door.sys\r\nBoard\r\nBob\r\nJones\r\n");
+  TestDoor t;
+  t.terminal.Keys("bo\rn\r");
+  std::string path = (folder.Path() / "bbs/doors/door.cfg").string();
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, path + " local"); }), -1);
+  EXPECT_EQ(t.door.st.BoardName, "Board");
+  EXPECT_EQ(t.door.st.UserName, "BO");
 }
 
 }  // namespace
