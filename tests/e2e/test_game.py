@@ -78,7 +78,8 @@ class DunkGame(unittest.TestCase):
             shown = "".join(seen)
             self.assertNotIn("Loading", shown)
             hits = len(re.findall("A direct hit!", shown))
-            misses = len(re.findall("Missed!", shown))
+            # One insult in SYSOP.INS starts with "Missed!" too; only the MISS screen's line counts.
+            misses = len(re.findall("Missed!(?! Maybe)", shown))
             self.assertEqual(hits + misses, 5)
             lines, after = count_of(folder, 1)
             self.assertEqual(after, before + hits)
