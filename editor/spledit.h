@@ -13,6 +13,10 @@ int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal);
 // The same on the expression file named.
 int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::string& dataPath);
 
+// The file's name in the folder as it is written there: the name itself when it exists, else the
+// one entry that matches it ignoring case (sysops on this system write sysop.dnk), else the name.
+std::string NameInFolder(const std::string& folder, const std::string& name);
+
 // A typed line under the console's answer rules: blanks trimmed; a line starting with a double
 // quote yields the text up to the next one; a comma outside quotes (or text after the closing
 // quote) is refused. False means "Redo from start".

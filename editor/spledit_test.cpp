@@ -189,6 +189,17 @@ TEST(Spledit, ClearsTheScreenOnlyOnATerminal) {
   EXPECT_EQ(s.Run("3\n", false), kMenu + kClosing);
 }
 
+TEST(NameInFolder, FindsTheFileWhateverItsCase) {
+  TempFolder dir;
+  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));  // missing: as written
+  dir.Write("sysop.dnk", "");
+  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("sysop.dnk"));
+  dir.Write("Sysop.Dnk", "");
+  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));  // two spellings: neither
+  dir.Write("SYSOP.DNK", "");
+  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));
+}
+
 TEST(ParseAnswer, ConsoleAnswerRules) {
   struct {
     const char* line;

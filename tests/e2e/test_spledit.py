@@ -44,6 +44,15 @@ class PipedScript(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b'"1","Glub"\r\n"2","x"\r\n')
 
+    def test_appends_to_the_file_whatever_the_case_of_its_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "sysop.dnk"), "wb") as f:
+                f.write(b'"1","Glub"\r\n')
+            self.assertEqual(run_piped(folder, b"1\nBlub\n2\nn\n3\n").returncode, 0)
+            self.assertNotIn("SYSOP.DNK", os.listdir(folder))
+            with open(os.path.join(folder, "sysop.dnk"), "rb") as f:
+                self.assertEqual(f.read(), b'"1","Glub"\r\n"2","Blub"\r\n')
+
 
 class OnATerminal(unittest.TestCase):
     def spawn(self, folder):
