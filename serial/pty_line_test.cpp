@@ -1,0 +1,168 @@
+// The driver on a real pseudo-terminal pair: the door holds the slave, the test is the caller
+// on the master side.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "serial/serial_driver.h"
+
+namespace serial {
+namespace {
+
+constexpr int kPort = 3;  // named through SPLASH_COM3, so no real UART is ever touched
+constexpr auto kPatience = std::chrono::seconds(5);
+
+class PtyLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    slaveName_ = name;
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    setenv("SPLASH_COM3", name, 1);
+  }
+  void TearDown() override {
+    unsetenv("SPLASH_COM3");
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // Blocks in poll on the driver's descriptors, as the door's waits do.
+  void WaitOnDriver(Driver& com, int ms) {
+    std::vector<platform::WaitFd> fds;
+    ComWaitFds(com, fds);
+    std::vector<pollfd> p;
+    for (const auto& f : fds)
+      p.push_back({f.fd, static_cast<short>((f.read ? POLLIN : 0) | (f.write ? POLLOUT : 0)), 0});
+    poll(p.data(), p.size(), ms);
+    ComService(com);
+  }
+
+  // What the caller's side has received within `ms`.
+  std::string ReadMaster(int ms) {
+    std::string got;
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+      char buf[4096];
+      ssize_t r = read(master_, buf, sizeof buf);
+      if (r <= 0) break;
+      got.append(buf, static_cast<size_t>(r));
+      ms = 0;
+    }
+    return got;
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::string slaveName_;
+  termios before_{};
+  platform::TermiosDeviceFactory factory_;
+};
+
+TEST_F(PtyLine, BytesTravelBothWays) {
+  Driver com{factory_};
+  ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
+  ASSERT_TRUE(ComLineUp(com, kPort));
+
+  std::string out(3000, 'x');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(i % 256);
+  ASSERT_EQ(ComSend(com, kPort, out), kOk);
+  std::string atCaller;
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  int sent = 0, waiting = 1;
+  while (std::chrono::steady_clock::now() < until) {
+    atCaller += ReadMaster(10);
+    int s = 0;
+    ASSERT_EQ(ComTransmitStatus(com, kPort, s, waiting), kOk);
+    sent += s;
+    if (waiting == 0 && atCaller.size() >= out.size()) break;
+    WaitOnDriver(com, 50);
+  }
+  EXPECT_EQ(sent, 3000);
+  EXPECT_TRUE(atCaller == out) << atCaller.size() << " bytes arrived";
+
+  const std::string typed("ab\r\xff\x00z", 6);
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string got;
+  until = std::chrono::steady_clock::now() + kPatience;
+  while (got.size() < typed.size() && std::chrono::steady_clock::now() < until) {
+    WaitOnDriver(com, 100);
+    std::string part;
+    ASSERT_EQ(ComRead(com, kPort, 1024, part), kOk);
+    got += part;
+  }
+  EXPECT_EQ(got, typed);  // raw: no CR translation, no echo, every byte value
+  EXPECT_EQ(ReadMaster(50), "");
+}
+
+TEST_F(PtyLine, LineSettingsAreSetAndPutBack) {
+  {
+    Driver com{factory_};
+    ASSERT_EQ(ComOpen(com, kPort, 57600, 2, 1, 7), kOk);
+    termios now{};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B57600));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+    // A pty keeps the speed but forces 8 data bits without parity, whatever was asked;
+    // the line format the driver asks for is checked on the fake lines.
+    ASSERT_EQ(ComClose(com, kPort), kOk);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before_));
+
+    // Opened again and left open: the exit clean-up puts it back.
+    ASSERT_EQ(ComOpen(com, kPort, 9600, 0, 1, 8), kOk);
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B9600));
+  }
+  termios atExit{};
+  ASSERT_EQ(tcgetattr(slave_, &atExit), 0);
+  EXPECT_EQ(atExit.c_lflag, before_.c_lflag);
+  EXPECT_EQ(atExit.c_iflag, before_.c_iflag);
+  EXPECT_EQ(atExit.c_oflag, before_.c_oflag);
+  EXPECT_EQ(cfgetospeed(&atExit), cfgetospeed(&before_));
+}
+
+TEST_F(PtyLine, CallerHangingUpLosesTheCarrier) {
+  Driver com{factory_};
+  ASSERT_EQ(ComOpen(com, kPort, 2400, 0, 1, 8), kOk);
+  uint8_t ms = 0;
+  ASSERT_EQ(ComModemStatus(com, kPort, ms), kOk);
+  EXPECT_EQ(ms & 0x80, 0x80);
+
+  close(master_);
+  master_ = -1;
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  while (ComLineUp(com, kPort) && std::chrono::steady_clock::now() < until) WaitOnDriver(com, 100);
+  EXPECT_FALSE(ComLineUp(com, kPort));
+  ASSERT_EQ(ComModemStatus(com, kPort, ms), kOk);
+  EXPECT_EQ(ms & 0x80, 0);
+  std::vector<platform::WaitFd> fds;
+  ComWaitFds(com, fds);
+  EXPECT_TRUE(fds.empty());  // a dead line must not wake every wait
+  EXPECT_EQ(ComSend(com, kPort, "anyone?"), kOk);
+  int sent = -1, waiting = -1;
+  ASSERT_EQ(ComTransmitStatus(com, kPort, sent, waiting), kOk);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(waiting, 7);
+}
+
+TEST_F(PtyLine, WhatIsNoTerminalIsNoPort) {
+  Driver com{factory_};
+  for (const char* path : {"/dev/null", "/nonexistent/splash-line"}) {
+    setenv("SPLASH_COM3", path, 1);
+    EXPECT_EQ(ComOpen(com, kPort, 2400, 0, 1, 8), kNoUart) << path;
+  }
+}
+
+}  // namespace
+}  // namespace serial
