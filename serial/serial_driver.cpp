@@ -23,6 +23,9 @@ constexpr std::array<int, 6> kPs2Address = {0x3220, 0x3228, 0x4220, 0x4228, 0x52
 // in the kernel for the next pass.
 constexpr int kMaxReadsPerPass = 16;
 
+// Longest wait at closing for the kernel to send what it still holds.
+constexpr int kCloseDrainMs = 2000;
+
 bool PortInRange(int port) { return port >= 1 && port <= kPortCount; }
 
 // Modem status as a UART keeps it: the four lines in the high nibble, their change flags
@@ -217,6 +220,8 @@ int ComClose(Driver& d, int port) {
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
   ServiceSlot(*s);  // hand the line what it takes without waiting
+  // Let the kernel's queue go out at the caller's speed before the found settings return.
+  if (!s->hungUp && !s->suspended) s->device->Drain(kCloseDrainMs);
   RestoreDevice(*s);
   return kOk;
 }
