@@ -1,8 +1,15 @@
 #include "door/open_serial_port.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "door/program_end.h"
+#include "input/wait.h"
+#include "platform/signals.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
 
@@ -107,6 +114,46 @@ TEST(OpenSerialPort, RefusedResourcesEndBeforeThePortIsTouched) {
   EXPECT_EQ(line->opens, 0);
   EXPECT_EQ(r.door.com.irq[2], 3);
   EXPECT_FALSE(r.door.startedRemote);
+}
+
+// A signal ends the door while the caller's real line is open: whichever way the ending goes,
+// the line comes back as the door found it once the door is gone.
+TEST(OpenSerialPort, LineIsPutBackWhenASignalEndsTheDoor) {
+  platform::InstallSignalHandlers();
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    setenv("SPLASH_COM2", name, 1);
+    {
+      platform::TermiosDeviceFactory lines;
+      TestDoor t(lines);
+      t.door.st.ComPort = 2;
+      t.door.st.BaudRate = 19200;
+      OpenSerialPort(t.door, "", "");
+      termios raw{};
+      ASSERT_EQ(tcgetattr(slave, &raw), 0);
+      EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+      raise(sig);
+      int status = testing_support::ExitStatusOf([&] {
+        for (int i = 0; i < 10; ++i) input::WaitStep(t.door, 1000);
+      });
+      EXPECT_EQ(status, kExitOk);
+    }
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    platform::ClearSignalsForTest();
+    unsetenv("SPLASH_COM2");
+    close(master);
+    close(slave);
+  }
 }
 
 }  // namespace

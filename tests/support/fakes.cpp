@@ -137,16 +137,24 @@ double FakeRandom::Uniform() {
   return v;
 }
 
-TestDoor::TestDoor() {
-  clock.SetWall(12, 0, 0);
-  auto& w = door.win;
-  door.st.CurrentWindow = 1;
+namespace {
+void SetUpTestDoor(TestDoor& t) {
+  t.clock.SetWall(12, 0, 0);
+  auto& w = t.door.win;
+  t.door.st.CurrentWindow = 1;
   console::WinDefine(w, 1, 0, 1, 1, 23, 80);
   console::WinAnsiOn(w, 1);
   console::WinDefine(w, 2, 0, 24, 1, 25, 80);
   console::WinAnsiOn(w, 2);
-  w.bell = [this] { terminal.Bell(); };
-  SetDefaults();
+  w.bell = [&t] { t.terminal.Bell(); };
+  t.SetDefaults();
+}
+}  // namespace
+
+TestDoor::TestDoor() { SetUpTestDoor(*this); }
+
+TestDoor::TestDoor(platform::SerialDeviceFactory& lines) : pf{clock, terminal, lines, waiter, random} {
+  SetUpTestDoor(*this);
 }
 
 void TestDoor::SetDefaults() {

@@ -119,6 +119,9 @@ class FakeRandom : public platform::Random {
 // A door on fakes, with the two windows defined as start-up defines them.
 struct TestDoor {
   TestDoor();
+  // A door whose caller's lines come from `lines` (for example real pty devices) instead of
+  // the fake factory; everything else stays fake.
+  explicit TestDoor(platform::SerialDeviceFactory& lines);
   FakeClock clock;
   FakeTerminal terminal{clock};
   FakeSerialFactory serial{clock};
