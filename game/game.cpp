@@ -5,6 +5,7 @@
 #include "door/closing.h"
 #include "door/door.h"
 #include "door/start_door.h"
+#include "input/carrier.h"
 #include "output/display_files.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
@@ -17,11 +18,13 @@ namespace {
 void LocalLine(door::Door& d, const std::string& text) { output::LocalPrint(d, text, 1); }
 
 // Whatever could not be read cleanly goes to the sysop's screen; the game plays on with it.
-void TellNotes(door::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
+// Returns whether there was anything to tell.
+bool TellNotes(door::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
   for (const gamedata::LoadNote& n : notes) {
     std::string where = n.record > 0 ? std::string(file) + " record " + std::to_string(n.record) : file;
     LocalLine(d, where + ": " + n.what);
   }
+  return !notes.empty();
 }
 
 }  // namespace
@@ -37,18 +40,21 @@ void PressPause(door::Door& d) {
 
 void LoadGameData(door::Door& d, Game& g) {
   std::vector<gamedata::LoadNote> notes;
+  bool told = false;
   LocalLine(d, "Loading Insult Files");
   g.insults = gamedata::LoadTextList(platform::ResolvePath("SYSOP.INS"), &notes);
-  TellNotes(d, "SYSOP.INS", notes);
+  told |= TellNotes(d, "SYSOP.INS", notes);
   notes.clear();
   LocalLine(d, "Loading Exclamations into Memory");
   g.exclamations = gamedata::LoadTextList(platform::ResolvePath("SYSOP.DNK"), &notes);
-  TellNotes(d, "SYSOP.DNK", notes);
+  told |= TellNotes(d, "SYSOP.DNK", notes);
   notes.clear();
   LocalLine(d, "Loading Sysops into Memory");
   g.sysops = gamedata::LoadSysopList(platform::ResolvePath("SYSOP.DAT"), &notes);
-  TellNotes(d, "SYSOP.DAT", notes);
+  told |= TellNotes(d, "SYSOP.DAT", notes);
   LocalLine(d, "COMPLETE!!!!");
+  // The menu clears the screen at once: give the sysop a moment to read what went wrong.
+  if (told) input::Delay(d, 3);
 }
 
 void RunGame(door::Door& d, const std::string& commandLine) {

@@ -144,7 +144,9 @@ TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {
   dir_.Write("SYSOP.DAT", "\"1\",\"Bob\",\"Jones\",lots\r\n");
   auto line = t_.ConnectCaller();
   Game g;
+  int64_t start = t_.clock.MonotonicMs();
   LoadGameData(t_.door, g);
+  EXPECT_GE(t_.clock.MonotonicMs() - start, 3000);  // time to read it before the menu clears it
   EXPECT_EQ(g.insults[3].text, "Missed me 4");
   EXPECT_EQ(g.exclamations[2].text, "Splash 3");
   EXPECT_EQ(g.sysops[0].count, 0);
