@@ -1,0 +1,81 @@
+"""Start-up failures of the real SPLASH: one clear line on standard error, a distinct status,
+and the sysop's terminal given back in its ordinary mode before the line is printed."""
+import os
+import subprocess
+import tempfile
+import termios
+import unittest
+
+import pexpect
+
+SPLASH = os.environ.get("SPLASH_BIN", "build/splash")
+EXAMPLES = ("Example: DOOR DOORCONF.CFG        (for local or remote use)\n"
+            "         DOOR DOORCONF.CFG LOCAL  (for local mode use)\n")
+CONFIG = b"DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n"
+
+
+def write(folder, name, data):
+    path = os.path.join(folder, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class HeadlessStartUp(unittest.TestCase):
+    """No controlling terminal, as when a board runs the door from a script."""
+
+    def run_door(self, folder, *args):
+        done = subprocess.run([SPLASH, *args], cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              start_new_session=True, timeout=20)
+        return done.returncode, done.stderr.decode("cp437")
+
+    def test_failures(self):
+        cases = [
+            ("empty command line", [], 1, "No configuration file given!\n" + EXAMPLES),
+            ("LOCAL alone", ["local"], 1, "Must still include a configuration file for local mode use!\n" + EXAMPLES),
+            ("LOCAL taken as the name", ["LOCAL", "DOORCONF.CFG"], 2, "Configuration file ( LOCAL  ) not found!\n"),
+            ("three lines", ["SHORT.CFG"], 2, "Configuration file ( SHORT.CFG ) has 3 lines; it needs four: "
+             "drop file, board name, sysop first and last name!\n"),
+            ("a folder", ["SUB", "LOCAL"], 2, "Configuration file ( SUB  ) is a folder, not a file!\n"),
+            ("drop file missing", ["DOORSYS.CFG"], 3, "Could not find ( DOOR.SYS )!\n"),
+            ("lower-case names on disk", ["board/doorsys.cfg", "doorsys"], 3,
+             "Could not find ( door.sys )!\n"),
+            ("local mode without a terminal", ["DOORSYS.CFG", "LOCAL"], 1,
+             "Local mode needs the sysop's terminal to ask for the player's name!\n"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "SHORT.CFG", b"DOOR.SYS\r\nBoard\r\nBob\r\n")
+            write(folder, "DOORSYS.CFG", CONFIG)
+            write(folder, "board/doorsys.cfg", CONFIG.replace(b"DOOR.SYS", b"door.sys"))
+            os.mkdir(os.path.join(folder, "SUB"))
+            for name, args, status, message in cases:
+                with self.subTest(name):
+                    got_status, got_message = self.run_door(folder, *args)
+                    self.assertEqual(got_status, status, got_message)
+                    self.assertEqual(got_message, message)
+
+
+class StartUpOnATerminal(unittest.TestCase):
+    """The sysop's terminal is in curses mode when start-up fails; it comes back first."""
+
+    def test_terminal_restored_before_the_message(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "SHORT.CFG", b"DOOR.SYS\r\nBoard\r\nBob\r\n")
+            door = pexpect.spawn(SPLASH, ["SHORT.CFG", "LOCAL"], cwd=folder, timeout=20,
+                                 env=dict(os.environ, TERM="xterm"), dimensions=(25, 80))
+            door.expect_exact("needs four")
+            before = door.before
+            door.expect(pexpect.EOF)
+            attrs = termios.tcgetattr(door.child_fd)
+            door.close()
+            self.assertEqual(door.exitstatus, 2)
+            lflag = attrs[3]
+            self.assertTrue(lflag & termios.ICANON and lflag & termios.ECHO, "line discipline restored")
+            # The alternate screen was left (or never entered) before the message was written.
+            entered = before.rfind(b"\x1b[?1049h")
+            self.assertLess(entered, before.rfind(b"\x1b[?1049l") if entered >= 0 else 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
