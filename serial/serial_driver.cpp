@@ -92,11 +92,12 @@ void Receive(Slot& s) {
   }
 }
 
+// The modem lines are read only when asked for (ComModemStatus): nothing else looks at
+// them, and on every pass they would cost system calls per byte the door moves.
 void ServiceSlot(Slot& s) {
   if (!s.initialised || s.suspended || !s.device) return;
   if (!s.hungUp) Transmit(s);
   if (!s.hungUp) Receive(s);
-  RefreshModemStatus(s);
 }
 
 // The slot of a port: an assigned one, or the next free one once the port's device opens
@@ -286,6 +287,7 @@ int ComModemStatus(Driver& d, int port, uint8_t& status) {
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
   ServiceSlot(*s);
+  if (!s->suspended) RefreshModemStatus(*s);
   status = s->modemStatus;
   return kOk;
 }
