@@ -123,21 +123,6 @@ void ParseOptions(Door& d) {
   if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
 }
 
-void StoreDefaults(Door& d) {
-  auto& s = d.st;
-  s.InputColour = 11;
-  s.MenuUpKey = "+";
-  s.MenuDownKey = "-";
-  s.MenuScrollHint = "Use + and - keys to scroll - Press ENTER to select";
-  s.MenuNumberHint = "Type the number of your selection and press ENTER";
-  s.InactivitySeconds = 300;
-  s.ValidChars.clear();
-  for (int c = 1; c <= 255; ++c) s.ValidChars.push_back(static_cast<char>(c));
-  s.DefaultValidChars = s.ValidChars;
-  s.FileNotFoundText = "File not found - Please report to sysop!";
-  AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
-}
-
 void DefineWindows(Door& d) {
   auto& s = d.st;
   // A colour adapter, and no multitasker with a buffer of its own.
@@ -153,6 +138,19 @@ void DefineWindows(Door& d) {
 }
 
 }  // namespace
+
+void StoreFixedDefaults(DoorState& s) {
+  s.InputColour = 11;
+  s.MenuUpKey = "+";
+  s.MenuDownKey = "-";
+  s.MenuScrollHint = "Use + and - keys to scroll - Press ENTER to select";
+  s.MenuNumberHint = "Type the number of your selection and press ENTER";
+  s.InactivitySeconds = 300;
+  s.ValidChars.clear();
+  for (int c = 1; c <= 255; ++c) s.ValidChars.push_back(static_cast<char>(c));
+  s.DefaultValidChars = s.ValidChars;
+  s.FileNotFoundText = "File not found - Please report to sysop!";
+}
 
 std::string NormaliseCommandLine(std::string_view raw) {
   size_t b = raw.find_first_not_of(' ');
@@ -176,7 +174,8 @@ void StartDoor(Door& d, const std::string& commandLine) {
   ReadConfiguration(d, name);
   BoardTypeFromDropFile(s);
   ParseOptions(d);
-  StoreDefaults(d);
+  StoreFixedDefaults(s);
+  AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
   s.CreditMinutes = 0;
 }

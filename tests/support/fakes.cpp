@@ -6,6 +6,7 @@
 
 #include "console/windows.h"
 #include "door/program_end.h"
+#include "door/start_door.h"
 #include "serial/serial_driver.h"
 
 namespace testing_support {
@@ -161,16 +162,7 @@ void TestDoor::SetDefaults() {
   auto& s = door.st;
   s.BaudRate = 1;
   s.ComPort = 0;
-  s.InputColour = 11;
-  s.MenuUpKey = "+";
-  s.MenuDownKey = "-";
-  s.MenuScrollHint = "Use + and - keys to scroll - Press ENTER to select";
-  s.MenuNumberHint = "Type the number of your selection and press ENTER";
-  s.InactivitySeconds = 300;
-  s.ValidChars.clear();
-  for (int c = 1; c <= 255; ++c) s.ValidChars.push_back(static_cast<char>(c));
-  s.DefaultValidChars = s.ValidChars;
-  s.FileNotFoundText = "File not found - Please report to sysop!";
+  door::StoreFixedDefaults(s);
   s.ProgramTitle = "Splashtank!";
   s.ProgramVersion = "1.20";
   s.UserName = "JOHN SMITH";
