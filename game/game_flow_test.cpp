@@ -57,8 +57,10 @@ class GameFolder : public ::testing::Test {
   }
   // Every screen the game waited on, in order.
   void Snapshot() {
-    if (screens_.empty() || screens_.back().generation != t_.door.video.generation)
+    if (screens_.empty() || screens_.back().generation != t_.door.video.generation) {
       screens_.push_back(t_.door.video);
+      drawsSoFar_.push_back(t_.random.next);
+    }
   }
   // How many screens show the line (blank-padded) on some row, its text in the colour (-1: any).
   int ScreensShowing(const std::string& text, int colour) const {
@@ -83,6 +85,7 @@ class GameFolder : public ::testing::Test {
   std::string home_, insults_, cheers_;
   testing_support::TestDoor t_;
   std::vector<platform::VideoBuffer> screens_;
+  std::vector<size_t> drawsSoFar_;  // random numbers drawn when each screen was waited on
 };
 
 // SYSOP.DAT after sysop 1 (12 dunks) took the three hits of the scripted game.
@@ -112,6 +115,12 @@ TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
   EXPECT_GT(ScreensShowing(Centred("Missed me 4"), 4), 0);
   EXPECT_GT(ScreensShowing(Centred("Splash 3"), 3), 0);
   EXPECT_GT(ScreensShowing("DUNK SCREEN", -1), 0);
+  // The verdict and the text are drawn before the ball is thrown: two draws per ball, all made
+  // by the time the throw prompt waits.
+  std::vector<size_t> atThrowPrompt;
+  for (size_t i = 0; i < screens_.size(); ++i)
+    if (screens_[i].RowText(3).starts_with("Press <ENTER> to throw a ball")) atThrowPrompt.push_back(drawsSoFar_[i]);
+  EXPECT_EQ(atThrowPrompt, (std::vector<size_t>{2, 4, 6, 8, 10}));
   // After the fifth ball the listing shows the new count.
   EXPECT_GT(ScreensShowing("1 Bob    Jones     15", 1), 0);
 }
