@@ -5,6 +5,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "platform/waiter.h"
 
 namespace platform {
@@ -43,10 +48,21 @@ TEST_F(SignalsTest, SigpipeDoesNotKillTheDoor) {
   close(p[1]);
 }
 
-TEST_F(SignalsTest, ASignalWakesThePollWaiterAndIsDrained) {
-  raise(SIGTERM);  // already pending in the pipe: the wait returns at once
+// Runs one long wait on another thread; true when it returned within a generous bound.
+bool WaitReturns(const std::vector<WaitFd>& fds, const std::function<void()>& wake) {
   PollWaiter w;
-  w.Wait({}, 60000);
+  auto done = std::async(std::launch::async, [&] { w.Wait(fds, 60000); });
+  wake();
+  bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!returned) raise(SIGTERM);  // let the stuck wait end so the test can finish
+  return returned;
+}
+
+TEST_F(SignalsTest, ASignalWakesThePollWaiterAndIsDrained) {
+  EXPECT_TRUE(WaitReturns({}, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    raise(SIGTERM);
+  }));
   EXPECT_TRUE(TerminatePending());
   struct pollfd p{SignalFd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);  // drained, so the next wait blocks again
@@ -55,12 +71,13 @@ TEST_F(SignalsTest, ASignalWakesThePollWaiterAndIsDrained) {
 TEST_F(SignalsTest, WaiterWakesForAReadyDescriptor) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
-  ASSERT_EQ(write(p[1], "k", 1), 1);
-  PollWaiter w;
-  w.Wait({{p[0], true, false}, {-1, true, false}}, 60000);  // returns: the byte is there
+  EXPECT_TRUE(WaitReturns({{p[0], true, false}, {-1, true, false}}, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(write(p[1], "k", 1), 1);
+  }));
+  EXPECT_FALSE(TerminatePending());
   close(p[0]);
   close(p[1]);
-  SUCCEED();
 }
 
 }  // namespace
