@@ -71,6 +71,11 @@ TEST_F(PtyLine, BytesTravelBothWays) {
   Driver com{factory_};
   ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
   ASSERT_TRUE(ComLineUp(com, kPort));
+  std::vector<platform::WaitFd> idle;
+  ComWaitFds(com, idle);
+  ASSERT_EQ(idle.size(), 1u);
+  EXPECT_TRUE(idle[0].read);
+  EXPECT_FALSE(idle[0].write);  // nothing to send: a writable line must not wake the wait
 
   std::string out(3000, 'x');
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(i % 256);
