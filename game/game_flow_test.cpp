@@ -46,14 +46,23 @@ class GameFolder : public ::testing::Test {
     for (const std::string& k : keys) t_.terminal.Key(k, at += gapMs);
   }
   // A whole game against sysop 1 (after an ENTER alone that picks nobody) with three hits.
-  void ScriptThreeHitGame() {
+  // The keys before it (`keys`) come first.
+  void ScriptThreeHitGame(std::vector<std::string> keys = {}) {
     // Throw value then text number, per ball: hit (8), miss (5), hit (6), miss (2), hit (10).
     t_.random.values = {0.7, 0.2, 0.4, 0.0, 0.5, 0.9, 0.1, 0.35, 0.99, 0.15};
-    std::vector<std::string> keys = {" ", "\r",        // list pause; ENTER alone picks nobody
-                                     " ", "1", "\r"};  // list again; sysop 1
+    keys.insert(keys.end(), {" ", "\r",        // list pause; ENTER alone picks nobody
+                             " ", "1", "\r"});  // list again; sysop 1
     for (int ball = 0; ball < 5; ++ball) keys.insert(keys.end(), {"\r", " "});  // throw, pause
     keys.push_back(" ");  // final list pause, after the one-second wait
     Type(keys, 3000);
+  }
+  // A local start: the board's configuration, the login answers, the two title pauses.
+  std::vector<std::string> LocalStartKeys() {
+    dir_.Write("DOORCONF.CFG", "DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n");
+    std::vector<std::string> keys;
+    for (char c : std::string("JOHN SMITH\rN\r")) keys.push_back(std::string(1, c));
+    keys.insert(keys.end(), {" ", " "});
+    return keys;
   }
   // Every screen the game waited on, in order.
   void Snapshot() {
@@ -125,17 +134,18 @@ TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
   EXPECT_GT(ScreensShowing("1 Bob    Jones     15", 1), 0);
 }
 
-TEST_F(GameFolder, LowerCaseFilesAreReadAndSavedUnderTheirOwnNames) {
+TEST_F(GameFolder, LocalGameFromTheMenuSavesLowerCaseFileUnderItsOwnName) {
   for (const char* name : {"SYSOP.DAT", "SYSOP.INS", "SYSOP.DNK"}) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ASSERT_EQ(std::rename(dir_.File(name).c_str(), dir_.File(lower).c_str()), 0);
   }
-  Game g;
-  LoadGameData(t_.door, g);
-  EXPECT_EQ(g.sysops[1].first, "Ann");
-  ScriptThreeHitGame();
-  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
+  // The whole program from its start, the game chosen from the menu.
+  std::vector<std::string> keys = LocalStartKeys();
+  keys.insert(keys.end(), {"1", "\r"});
+  ScriptThreeHitGame(keys);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { RunGame(t_.door, "DOORCONF.CFG LOCAL"); }), 0);
+  EXPECT_TRUE(t_.terminal.keys.empty());
   EXPECT_EQ(dir_.Read("sysop.dat"), SavedAfterThreeHits());
   EXPECT_FALSE(dir_.Exists("SYSOP.DAT"));
 }
@@ -168,11 +178,8 @@ TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {
 }
 
 TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {
-  dir_.Write("DOORCONF.CFG", "DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n");
-  std::vector<std::string> keys;
-  for (char c : std::string("JOHN SMITH\rN\r")) keys.push_back(std::string(1, c));  // local login
-  keys.insert(keys.end(), {" ", " ",      // title pause, pause after the TITLE screen
-                           "2", "\r", " ",  // Order of Wetness and its pause
+  std::vector<std::string> keys = LocalStartKeys();
+  keys.insert(keys.end(), {"2", "\r", " ",  // Order of Wetness and its pause
                            "2", "\r", " ",  // once more: it always comes back to the menu
                            "3", "\r"});     // leave
   Type(keys);
