@@ -78,8 +78,8 @@ class DunkGame(unittest.TestCase):
             shown = "".join(seen)
             self.assertNotIn("Loading", shown)
             hits = len(re.findall("A direct hit!", shown))
-            # One insult in SYSOP.INS starts with "Missed!" too; only the MISS screen's line counts.
-            misses = len(re.findall("Missed!(?! Maybe)", shown))
+            # Counted by marks only the HIT and MISS screens carry (an insult may say "Missed!").
+            misses = len(re.findall("Ha ha!", shown))
             self.assertEqual(hits + misses, 5)
             lines, after = count_of(folder, 1)
             self.assertEqual(after, before + hits)
