@@ -68,8 +68,7 @@ void ReadCallinfoBbs(Door& d) {
   d.st.DataBits = TextItem(f.Line(27)) == "7" ? 7 : 8;
   std::string where = TextItem(f.Line(28));
   std::string port = TextItem(f.Line(29));
-  char last = port.empty() ? '\0' : port.back();
-  d.st.ComPort = last >= '0' && last <= '9' ? last - '0' : 0;
+  d.st.ComPort = port.empty() ? 0 : DigitAt(port, port.size() - 1);
   if (where == "LOCAL") {
     d.st.BaudRate = 1;
     d.st.ComPort = 0;

@@ -55,10 +55,6 @@ constexpr int kNeededLines = 19;
 // The writer copies lines 1 to 5 of the board's file back.
 constexpr int kRereadLines = 5;
 
-int DigitValue(const std::string& text, size_t at) {
-  return at < text.size() && text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : 0;
-}
-
 }  // namespace
 
 std::span<const LineItem> DoorSysLayout() { return kLines; }
@@ -67,7 +63,7 @@ void ReadDoorSys(Door& d) {
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
 
   std::string port = TextItem(f.Line(1));
-  d.st.ComPort = DigitValue(port, 3);
+  d.st.ComPort = DigitAt(port, 3);
   if (port.starts_with("COM0")) {
     d.st.BaudRate = 1;
     d.st.ComPort = 0;

@@ -51,11 +51,10 @@ void ReadDorinfo(Door& d) {
     d.st.BaudRate = WholeNumber(TextValue(settings));
   } else {
     d.st.BaudRate = WholeNumber(TextValue(std::string_view(settings).substr(0, blank)));
-    size_t at = blank + 8;
-    d.st.DataBits = at < settings.size() && settings[at] >= '0' && settings[at] <= '9' ? settings[at] - '0' : 0;
+    d.st.DataBits = DigitAt(settings, blank + 8);
   }
   char digit = port.size() > 3 ? port[3] : '\0';
-  d.st.ComPort = digit >= '0' && digit <= '9' ? digit - '0' : 0;
+  d.st.ComPort = DigitAt(port, 3);
   d.st.UserName = d.st.UserFirstName + " " + d.st.UserLastName;
   // Boards write "COM0" with the real speed for a local logon; port 0 can never be opened.
   if (d.st.BaudRate == 0 || digit == '0') {

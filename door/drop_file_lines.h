@@ -46,6 +46,12 @@ double NumberItem(std::string_view line);
 // number at its start, 0 when there is none; a number too big for a double is the largest.
 double TextValue(std::string_view text);
 
+// The value of the character at a position of a text as VAL of that one character gives it:
+// its digit, or 0 for any other character and for a position past the end.
+inline int DigitAt(std::string_view text, size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : 0;
+}
+
 // Whole numbers for the state's fields: rounded, clamped into the field's range, 0 for NaN.
 int32_t WholeNumber(double v, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX);
 inline int16_t Int16Of(double v) { return static_cast<int16_t>(WholeNumber(v, INT16_MIN, INT16_MAX)); }
