@@ -204,7 +204,7 @@ TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
   t().door.st.DropFilePath = dir_;  // a folder where the file should be
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(ended.status, door::kExitDropFile);
-  EXPECT_NE(ended.message.find("( " + dir_ + " )"), std::string::npos) << ended.message;
+  EXPECT_EQ(ended.message, "Could not read ( " + dir_ + " ): is a folder");
 }
 
 TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {

@@ -30,6 +30,12 @@ void LocalMessage(Door& d, const std::string& message) {
   output::LocalPrint(d, message, 1);
 }
 
+// The file layer's reasons start with the path; the messages name the file once, as the board wrote it.
+std::string ReasonOnly(const std::string& why) {
+  size_t colon = why.rfind(": ");
+  return colon == std::string::npos ? why : why.substr(colon + 2);
+}
+
 std::string TooShort(const DropLines& f, int neededLines, const char* neededContent) {
   return "it ends after line " + std::to_string(f.Count()) + ", before line " +
          std::to_string(neededLines) + " (" + neededContent + ")";
@@ -214,7 +220,7 @@ void RefuseDropFile(Door& d, const std::string& message) {
 std::string LoadDropFile(Door& d) {
   std::string why;
   auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
-  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + why);
+  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
   return std::move(*bytes);
 }
 
@@ -228,7 +234,7 @@ DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent) {
 }
 
 bool WriteBackFailed(Door& d, const std::string& why) {
-  LocalMessage(d, "Could not write back ( " + d.st.DropFilePath + " ): " + why);
+  LocalMessage(d, "Could not write back ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
   return false;
 }
 
