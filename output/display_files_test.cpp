@@ -123,7 +123,9 @@ TEST_F(DisplayToCaller, MorePromptAnswers) {
     EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
     EXPECT_EQ(Count(line->sent, kMore), c.prompts) << c.name;
     EXPECT_EQ(t.door.st.InputText, c.answer) << c.name;
-    if (c.prompts) EXPECT_EQ(t.door.st.UtilResult, c.answer) << c.name;
+    if (c.prompts) {
+      EXPECT_EQ(t.door.st.UtilResult, c.answer) << c.name;
+    }
     line->incoming.clear();
   }
 }
