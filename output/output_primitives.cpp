@@ -19,6 +19,12 @@ namespace {
 
 bool Local(const door::Door& d) { return d.st.BaudRate == 1; }
 
+int CursorColumn(door::Door& d) {
+  int row = 1, col = 1;
+  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  return col;
+}
+
 // PC colour 0..7 to the ANSI colour number.
 constexpr int kAnsiOf[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
@@ -136,14 +142,6 @@ void LocalPrint(door::Door& d, std::string_view text, int newline) {
 }
 
 void LocalLocate(door::Door& d, int row, int col) { console::WinLocate(d.win, d.st.CurrentWindow, row, col); }
-
-namespace {
-int CursorColumn(door::Door& d) {
-  int row = 1, col = 1;
-  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
-  return col;
-}
-}  // namespace
 
 void LocalPadTo(door::Door& d, int col) {
   int c = CursorColumn(d);
