@@ -193,7 +193,6 @@ class CursesTerminal : public SysopTerminal {
     if (all) clearok(curscr, TRUE);
     wrefresh(stdscr);
     curs_set(cursorVisible_ ? 1 : 0);
-    if (cursorVisible_) wrefresh(stdscr);
     repaint_ = false;
   }
 
