@@ -1,0 +1,96 @@
+"""The sysop's own screen: the real SPLASH in local mode on a terminal under tmux.
+
+What the door draws is read back with capture-pane; keys go in with send-keys (Alt arrives as
+ESC and the letter, function keys as the terminal's sequences). Every wait is bounded.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
+SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class SysopScreen(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="splash-screen-")
+        sample = os.path.join(SOURCE, "sample")
+        for name in os.listdir(sample):
+            shutil.copy(os.path.join(sample, name), self.folder)
+        self.socket = "splash-e2e-%d" % os.getpid()
+        script = ("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; stty -a; sleep 60"
+                  % (shlex.quote(self.folder), shlex.quote(SPLASH)))
+        env = dict(os.environ)
+        env.pop("TMUX", None)
+        env.pop("SPLASH_HEADLESS", None)
+        env.update(SHELL="/bin/sh", PS1="sysop-shell> ")
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
+
+    def tearDown(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p")
+
+    def wait_for(self, text, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.screen()
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        self.fail("%r never shown; screen:\n%s" % (text, self.screen()))
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def log_in(self):
+        self.wait_for("Please enter your full complete name?")
+        self.keys("Bob Jones", "Enter")
+        self.wait_for("ANSI graphics")
+        self.keys("Y")
+        time.sleep(0.2)
+        self.keys("Enter")
+        return self.wait_for("ANY KEY")
+
+    def test_the_door_draws_cp437_and_gives_the_terminal_back(self):
+        shown = self.log_in()
+        self.assertIn("Splashtank!", shown)
+        self.assertIn("\u2500\u2500\u2500\u2500", shown)  # a CP437 line of box drawing
+        self.assertIn("BOB JONES", shown)                  # the status line
+        self.keys("F8")
+        shown = self.wait_for("EXIT=")
+        self.assertIn("EXIT=0", shown)
+        self.assertIn(" icanon", shown)  # cooked mode again for the shell that started it
+        self.assertIn(" echo", shown)
+
+    def test_the_shell_runs_on_the_sysops_terminal_and_the_screen_comes_back(self):
+        self.log_in()
+        self.keys("F5")
+        self.wait_for("sysop-shell>")
+        self.keys("echo SHELL-$((6*7))", "Enter")
+        self.wait_for("SHELL-42")
+        self.keys("sleep 5", "Enter")
+        time.sleep(0.3)
+        self.keys("C-c")  # the shell's own interrupt, never the door's
+        time.sleep(0.3)
+        self.keys("exit", "Enter")
+        shown = self.wait_for("Thank you for waiting!")
+        self.assertNotIn("SHELL-42", shown)  # the door's screen is drawn again in full
+        self.assertIn("BOB JONES", shown)
+        self.keys("F8")
+        self.assertIn("EXIT=0", self.wait_for("EXIT="))
+
+
+if __name__ == "__main__":
+    unittest.main()
