@@ -129,7 +129,9 @@ MarkupToken NextMarkup(std::string_view text, size_t pos) {
   return t;
 }
 
-void ColourPrint(door::Door& d, std::string_view text) {
+namespace {
+
+void EmitMarkup(door::Door& d, std::string_view text, bool lineBreak) {
   console::StatusLine(d);
   // A run of plain characters goes out as one send and one local print rather than one call
   // (and one wait for the line) per character: the same bytes in the same order on both
@@ -137,10 +139,19 @@ void ColourPrint(door::Door& d, std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
     std::string_view piece = text.substr(t.pos, t.len);
+    pos += t.len;
     switch (t.kind) {
       case MarkupToken::kPlain:
-        SendRemote(d, piece);
-        LocalPrint(d, piece, 0);
+        if (lineBreak && pos == text.size()) {
+          std::string run(piece);
+          run += "\r\n";
+          SendRemote(d, run);
+          LocalPrint(d, run, 0);
+          lineBreak = false;
+        } else {
+          SendRemote(d, piece);
+          LocalPrint(d, piece, 0);
+        }
         break;
       case MarkupToken::kBlink:
         if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[5m");
@@ -169,9 +180,15 @@ void ColourPrint(door::Door& d, std::string_view text) {
       case MarkupToken::kSwallowed:
         break;
     }
-    pos += t.len;
   }
+  if (lineBreak) NewLines(d, 1);
 }
+
+}  // namespace
+
+void ColourPrint(door::Door& d, std::string_view text) { EmitMarkup(d, text, false); }
+
+void ColourPrintLine(door::Door& d, std::string_view text) { EmitMarkup(d, text, true); }
 
 std::string VisibleText(door::Door& d, std::string_view text) {
   std::string out;

@@ -4,6 +4,7 @@
 
 #include "door/door.h"
 #include "input/time_accounting.h"
+#include "output/output_primitives.h"
 #include "tests/support/fakes.h"
 
 namespace output {
@@ -182,6 +183,26 @@ TEST_F(Macros, VisibleTextTable) {
       {"@XB4", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door, c.text), c.want) << c.text;
+}
+
+TEST(ColourPrintLine, SameAsColourPrintThenOneLineBreak) {
+  const char* lines[] = {"plain", "", "@X0Cred", "ends in a code@X0E", "dangling@", "ab@X", "@USER@",
+                         "x@Xby", "\x1b[1;32mraw\x1b[0m", "tab\there"};
+  for (int graphics : {0, 1}) {
+    for (const char* line : lines) {
+      testing_support::TestDoor a, b;
+      auto lineA = a.ConnectCaller();
+      auto lineB = b.ConnectCaller();
+      a.door.st.GraphicsMode = b.door.st.GraphicsMode = graphics;
+      ColourPrint(a.door, line);
+      NewLines(a.door, 1);
+      ColourPrintLine(b.door, line);
+      EXPECT_EQ(lineA->sent, lineB->sent) << line;
+      EXPECT_EQ(a.door.video.cells, b.door.video.cells) << line;
+      EXPECT_EQ(a.door.video.cursorRow, b.door.video.cursorRow) << line;
+      EXPECT_EQ(a.door.video.cursorCol, b.door.video.cursorCol) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -76,8 +76,7 @@ void DisplayFile(door::Door& d, std::string& name, int variant, int morePrompts,
     std::string callerKey;
     for (std::string_view line : SplitLines(*content)) {
       if (stop) break;
-      ColourPrint(d, line);
-      NewLines(d, 1);
+      ColourPrintLine(d, line);
 
       int waiting = input::RemoteBytesWaiting(d);
       int hit = 0;
