@@ -131,14 +131,17 @@ MarkupToken NextMarkup(std::string_view text, size_t pos) {
 
 namespace {
 
-void EmitMarkup(door::Door& d, std::string_view text, bool lineBreak) {
+void EmitMarkup(door::Door& d, std::string_view shown, bool lineBreak) {
+  // A macro's action may rewrite the very field being printed (InputText, UtilResult):
+  // scan a copy of our own.
+  const std::string text(shown);
   console::StatusLine(d);
   // A run of plain characters goes out as one send and one local print rather than one call
   // (and one wait for the line) per character: the same bytes in the same order on both
   // sides, and a lost carrier still stops everything after it.
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
-    std::string_view piece = text.substr(t.pos, t.len);
+    std::string_view piece = std::string_view(text).substr(t.pos, t.len);
     pos += t.len;
     switch (t.kind) {
       case MarkupToken::kPlain:

@@ -185,6 +185,15 @@ TEST_F(Macros, VisibleTextTable) {
   for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door, c.text), c.want) << c.text;
 }
 
+TEST(ColourPrint, TextMayBeAFieldItsOwnMacroRewrites) {
+  testing_support::TestDoor t;
+  auto line = t.ConnectCaller();
+  t.door.st.UserFirstName = std::string(200, 'A');  // the result outgrows the printed field
+  t.door.st.UtilResult = "<@FIRST@> and the rest of the line";
+  ColourPrint(t.door, t.door.st.UtilResult);
+  EXPECT_EQ(line->sent, "<A" + std::string(199, 'a') + "> and the rest of the line");
+}
+
 TEST(ColourPrintLine, SameAsColourPrintThenOneLineBreak) {
   const char* lines[] = {"plain", "", "@X0Cred", "ends in a code@X0E", "dangling@", "ab@X", "@USER@",
                          "x@Xby", "\x1b[1;32mraw\x1b[0m", "tab\there"};
