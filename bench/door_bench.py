@@ -67,11 +67,11 @@ def main():
     board.write("TITLEG", art)
     board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
     cfg = board.config("DOOR.SYS")
-    caller = Caller()
+    caller = Caller(render=False)
     started = time.monotonic()
     door = Door(board, [cfg], caller)
     caller.wait_for("\x0c", timeout=15)
-    first_byte = time.monotonic() - started
+    first_byte = caller.first_byte_at - started
 
     pos = caller.wait_for("ANY KEY", timeout=15)
     before = caller.mark()
@@ -99,13 +99,20 @@ def main():
     caller.send(" ")
     pos = caller.wait_for("Sysop you want to Dunk", since=pos)
     time.sleep(0.2)
+    # The harness's reader thread polls; read the echo directly so the figure is the door's.
+    caller.closed = True
+    caller.reader.join()
     samples = []
     for i in range(200):
         key, echo = (b"7", b"7") if i % 2 == 0 else (b"\x08", b"\x08 \x08")
-        m = caller.mark()
         t = time.monotonic()
-        caller.send(key)
-        caller.wait_for(echo.decode("latin-1"), since=m, timeout=5)
+        os.write(caller.master, key)
+        got = b""
+        while not got.endswith(echo):
+            r, _, _ = select.select([caller.master], [], [], 5)
+            if not r:
+                raise SystemExit("no echo within 5 s")
+            got += os.read(caller.master, 4096)
         samples.append((time.monotonic() - t) * 1000)
     rss_kib = status_field(pid, "VmHWM")
     caller.hangup()

@@ -100,8 +100,9 @@ class TermiosDevice : public SerialDevice {
     ssize_t got = ::read(fd_, buf, n);
     if (got > 0) return got;
     if (got == 0) return HungUp();
-    if (errno == EINTR) return 0;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return FarEndGone() ? HungUp() : 0;
+    // Nothing waiting. A far end that is gone shows as EOF or EIO on the next read, so no
+    // extra poll is needed here: it would cost a system call for every byte the door moves.
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return HungUp();
   }
 
@@ -117,7 +118,8 @@ class TermiosDevice : public SerialDevice {
   uint8_t ModemStatus() override {
     if (fd_ < 0) return 0;
     int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+    // A pty or socket has no modem lines; asking again on every carrier test only costs time.
+    if (haveModemLines_ && ioctl(fd_, TIOCMGET, &lines) == 0) {
       uint8_t s = 0;
       if (lines & TIOCM_CD) s |= kModemCarrier;
       if (lines & TIOCM_RI) s |= kModemRing;

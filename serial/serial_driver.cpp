@@ -100,6 +100,13 @@ void ServiceSlot(Slot& s) {
   if (!s.hungUp) Receive(s);
 }
 
+// Output calls only push the transmit ring: a read on a pty costs far more than a write, and
+// what arrived is taken by the calls that look at the receive side and by every wait.
+void ServiceTransmit(Slot& s) {
+  if (!s.initialised || s.suspended || !s.device) return;
+  if (!s.hungUp) Transmit(s);
+}
+
 // The slot of a port: an assigned one, or the next free one once the port's device opens
 // (the device answering is what a UART answering at its address was).
 int FindSlot(Driver& d, int port, Slot*& out) {
@@ -238,7 +245,7 @@ int ComSend(Driver& d, int port, std::string_view text) {
     s->tx.writePos = (s->tx.writePos + 1) % kRingSize;
   }
   s->tx.count += static_cast<int>(text.size());
-  ServiceSlot(*s);  // start the transmitter
+  ServiceTransmit(*s);  // start the transmitter
   return kOk;
 }
 
@@ -274,7 +281,7 @@ int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceSlot(*s);
+  ServiceTransmit(*s);
   transmitted = s->transmitted;
   s->transmitted = 0;
   waiting = s->tx.count;
@@ -286,7 +293,7 @@ int ComModemStatus(Driver& d, int port, uint8_t& status) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceSlot(*s);
+  ServiceTransmit(*s);
   if (!s->suspended) RefreshModemStatus(*s);
   status = s->modemStatus;
   return kOk;

@@ -74,7 +74,8 @@ class Board:
 class Caller:
     """The caller's end of the line: a pty master, rendered by pyte."""
 
-    def __init__(self):
+    def __init__(self, render=True):
+        self.render = render  # pyte is slow; benchmarks read the bytes only
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         self.slave_name = os.ttyname(self.slave)
@@ -83,6 +84,7 @@ class Caller:
         self.raw = bytearray()
         self.lock = threading.Lock()
         self.closed = False
+        self.first_byte_at = None  # monotonic time the first byte arrived
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -98,7 +100,11 @@ class Caller:
             if not data:
                 return
             with self.lock:
+                if self.first_byte_at is None:
+                    self.first_byte_at = time.monotonic()
                 self.raw += data
+                if not self.render:
+                    continue
                 text = data.decode("cp437")
                 # Old ANSI terminals cleared on FF and knew ESC[s / ESC[u; pyte does not.
                 text = text.replace("\x0c", "\x1b[2J\x1b[H").replace("\x1b[s", "\x1b7").replace("\x1b[u", "\x1b8")
