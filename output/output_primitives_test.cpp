@@ -282,6 +282,16 @@ TEST_F(Wire, EraseLineBackspacesToColumnOne) {
   EXPECT_EQ(CursorCol(), 5);
 }
 
+TEST_F(Wire, LocalPadToWritesBlanksOnlyLocally) {
+  PlainPrint(t.door, "ab");
+  line->sent.clear();
+  LocalPadTo(t.door, 10);
+  EXPECT_EQ(CursorCol(), 10);
+  LocalPadTo(t.door, 4);  // already past: nothing
+  EXPECT_EQ(CursorCol(), 10);
+  EXPECT_EQ(Sent(), "");
+}
+
 TEST_F(Wire, PlainPrintIsNeverMarkup) {
   t.door.st.GraphicsMode = 1;
   PlainPrint(t.door, "@CLS@@X0C@USER@ 50% @");
