@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "game/game.h"
+#include "platform/attach_terminal.h"
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
   door::ProgramEnd end;
   {
     // The caller's line may be the controlling terminal; the terminal layer checks that.
-    std::unique_ptr<platform::SysopTerminal> terminal = platform::OpenSysopTerminal(-1);
+    // Either way the sysop may also attach to the screen from another terminal (splash-attach).
+    std::unique_ptr<platform::SysopTerminal> terminal =
+        platform::OpenAttachableTerminal(platform::OpenSysopTerminal(-1));
     platform::Platform pf{clock, *terminal, serialFactory, waiter, random};
     door::Door d(pf);
     try {

@@ -177,6 +177,7 @@ void StartDoor(Door& d, const std::string& commandLine) {
   StoreFixedDefaults(s);
   AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
+  d.pf.terminal.SetNode(s.NodeNumber);
   s.CreditMinutes = 0;
 }
 

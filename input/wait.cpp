@@ -34,7 +34,7 @@ void WaitStep(door::Door& d, int maxMs) {
   serial::ComService(d.com);
 
   std::vector<platform::WaitFd> fds;
-  if (int k = d.pf.terminal.KeyFd(); k >= 0) fds.push_back({k, true, false});
+  d.pf.terminal.WaitFds(fds);
   serial::ComWaitFds(d.com, fds);
   if (int s = platform::SignalFd(); s >= 0) fds.push_back({s, true, false});
 

@@ -144,7 +144,7 @@ bool ApplyScreen(const Message& m, VideoBuffer& screen) {
 
 bool IsLocalKey(std::string_view key) {
   if (key.size() == 1) return key[0] != '\0';
-  return key.size() == 2 && key[0] == '\0';
+  return key.size() == 2 && key[0] == '\0' && key[1] != '\0';
 }
 
 std::string EncodeKey(std::string_view key) { return IsLocalKey(key) ? Encode(Type::kKey, key) : ""; }

@@ -78,7 +78,7 @@ TEST(AttachProtocol, KeysAreOneCharacterOrNulAndScanCode) {
   } cases[] = {
       {"a", true}, {keys::AltX, true}, {"\x1b", true}, {"", false},
       {std::string(1, '\0'), false},  // half a function key
-      {"ab", false}, {std::string("\0\x3d\x3d", 3), false},
+      {"ab", false}, {std::string(2, '\0'), false}, {std::string("\0\x3d\x3d", 3), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.key));

@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/video_buffer.h"
+#include "platform/waiter.h"
 
 namespace platform {
 
@@ -35,6 +37,13 @@ class SysopTerminal {
   virtual int RunShell() = 0;
   // False when headless: no terminal, nothing shown, no keys.
   virtual bool Attached() const = 0;
+  // What a wait must block on for this terminal (the key descriptor). A terminal with
+  // connections of its own services them first, so none of its descriptors stays ready.
+  virtual void WaitFds(std::vector<WaitFd>& fds) {
+    if (int k = KeyFd(); k >= 0) fds.push_back({k, true, false});
+  }
+  // The node the door serves, known once the drop file was read.
+  virtual void SetNode(int /*node*/) {}
 };
 
 // ncursesw on the controlling terminal; headless when there is none, TERM is unusable,

@@ -1,0 +1,323 @@
+#include "platform/attach_terminal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/signals.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kReadChunk = 4096;
+
+// The terminal whose socket must go when the program leaves through exit().
+AttachTerminal* gLiveAttach = nullptr;
+
+void RemoveSocketAtExit() {
+  if (gLiveAttach != nullptr) gLiveAttach->RemoveSocket();
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  return true;
+}
+
+// True when a process listens on the socket file (or we cannot tell: then it is not ours to take).
+bool SomeoneAnswers(const std::string& path) {
+  sockaddr_un addr;
+  if (!FillAddress(path, addr)) return true;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int err = errno;
+  ::close(fd);
+  if (r == 0) return true;
+  return !(err == ECONNREFUSED || err == ENOENT);
+}
+
+// The channel opens a shell: only the door's own user and root may use it.
+bool PeerMayAttach(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == geteuid() || cred.uid == 0;
+}
+
+// Best effort, never blocking: a refused client gets its reason if its buffer has room.
+void SendAndClose(int fd, const std::string& bytes) {
+  if (!bytes.empty()) (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string AttachFolder() {
+  if (const char* d = std::getenv("SPLASH_ATTACH_DIR"); d != nullptr && *d != '\0') return d;
+  return ".";
+}
+
+std::string AttachSocketPath(const std::string& folder, int node) {
+  std::string f = folder.empty() ? "." : folder;
+  if (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f + "/splash-node" + std::to_string(node) + ".sock";
+}
+
+AttachTerminal::AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder)
+    : inner_(std::move(inner)), folder_(std::move(folder)) {
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(RemoveSocketAtExit);
+    atExitSet = true;
+  }
+}
+
+AttachTerminal::~AttachTerminal() {
+  DropClient();
+  RemoveSocket();
+}
+
+void AttachTerminal::RemoveSocket() {
+  if (gLiveAttach == this) gLiveAttach = nullptr;
+  if (listen_ >= 0) ::close(listen_);
+  listen_ = -1;
+  if (path_.empty()) return;
+  // Only the file this door made: a successor's socket of the same name stays.
+  struct stat st{};
+  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == sockDev_ && st.st_ino == sockIno_) {
+    ::unlink(path_.c_str());
+  }
+  path_.clear();
+}
+
+void AttachTerminal::SetNode(int node) {
+  if (listen_ >= 0 || node_ >= 0) return;
+  node_ = node;
+  if (node < 0 || node > 65535) {
+    problem_ = "no attach socket for node " + std::to_string(node);
+    return;
+  }
+  std::string path = AttachSocketPath(folder_, node);
+  if (path.front() != '/') {
+    // Absolute, so the removal at exit finds it whatever the working folder is by then.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+      problem_ = std::string("cannot find the working folder: ") + std::strerror(errno);
+      return;
+    }
+    path = std::string(cwd) + "/" + (path.starts_with("./") ? path.substr(2) : path);
+  }
+  sockaddr_un addr;
+  if (!FillAddress(path, addr)) {
+    problem_ = path + ": name too long for a socket";
+    return;
+  }
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      problem_ = path + ": exists and is not a socket; left alone";
+      return;
+    }
+    if (SomeoneAnswers(path)) {
+      problem_ = path + ": another door answers on it";
+      return;
+    }
+    ::unlink(path.c_str());  // stale: its door is gone
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    problem_ = std::string("socket: ") + std::strerror(errno);
+    return;
+  }
+  // Owner-only from the moment the name exists.
+  mode_t old = umask(0177);
+  int r = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int err = errno;
+  umask(old);
+  if (r != 0 || ::listen(fd, 4) != 0 || lstat(path.c_str(), &st) != 0) {
+    if (r != 0) errno = err;
+    problem_ = path + ": " + std::strerror(errno);
+    ::close(fd);
+    if (r == 0) ::unlink(path.c_str());
+    return;
+  }
+  ::chmod(path.c_str(), 0600);
+  listen_ = fd;
+  path_ = path;
+  sockDev_ = st.st_dev;
+  sockIno_ = st.st_ino;
+  gLiveAttach = this;
+}
+
+void AttachTerminal::Present(const VideoBuffer& screen) {
+  inner_->Present(screen);
+  last_ = screen;
+  if (client_ < 0 || inShell_) return;
+  if (screen.cells != clientHas_.cells || screen.cursorRow != clientHas_.cursorRow ||
+      screen.cursorCol != clientHas_.cursorCol || screen.cursorVisible != clientHas_.cursorVisible) {
+    Queue(attach::EncodeChanges(clientHas_, screen));
+    clientHas_ = screen;
+  }
+  Flush();
+}
+
+std::string AttachTerminal::LocalKey() {
+  Service();
+  std::string key = inner_->LocalKey();
+  if (!key.empty()) {
+    lastKeyFromClient_ = false;
+    return key;
+  }
+  if (keys_.empty()) return "";
+  key = std::move(keys_.front());
+  keys_.pop_front();
+  lastKeyFromClient_ = true;
+  return key;
+}
+
+void AttachTerminal::Bell() {
+  inner_->Bell();
+  if (client_ >= 0 && !inShell_) {
+    Queue(attach::Encode(attach::Type::kBell, ""));
+    Flush();
+  }
+}
+
+void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
+  Service();
+  inner_->WaitFds(fds);
+  if (listen_ >= 0) fds.push_back({listen_, true, false});
+  if (client_ >= 0) fds.push_back({client_, true, !out_.empty()});
+}
+
+void AttachTerminal::Service() {
+  AcceptWaiting();
+  ReadClient();
+  Flush();
+}
+
+void AttachTerminal::AcceptWaiting() {
+  if (listen_ < 0) return;
+  // Bounded: a crowd at the door cannot keep the caller waiting.
+  for (int i = 0; i < 8; ++i) {
+    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (!PeerMayAttach(fd)) {
+      SendAndClose(fd, "");
+      continue;
+    }
+    if (client_ >= 0) {
+      SendAndClose(fd, attach::Encode(attach::Type::kRefused,
+                                      "Another sysop is already attached to node " + std::to_string(node_) + "."));
+      continue;
+    }
+    client_ = fd;
+    decoder_ = attach::Decoder{};
+    out_.clear();
+    keys_.clear();
+    clientHas_ = last_;
+    Queue(attach::EncodeFrame(last_));
+  }
+}
+
+void AttachTerminal::ReadClient() {
+  if (client_ < 0) return;
+  char buf[kReadChunk];
+  ssize_t n = ::recv(client_, buf, sizeof buf, MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    DropClient();
+    return;
+  }
+  if (n < 0) return;
+  std::vector<attach::Message> messages;
+  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), messages);
+  for (const auto& m : messages) Handle(m);
+}
+
+void AttachTerminal::Handle(const attach::Message& m) {
+  if (m.type == static_cast<uint8_t>(attach::Type::kShellDone)) {
+    if (inShell_) {
+      shellDone_ = true;
+      shellStatus_ = attach::ShellDoneStatus(m);
+    }
+    return;
+  }
+  // Keys typed for the shell are not the door's; anything else is no key at all.
+  if (inShell_) return;
+  if (auto key = attach::DecodeKey(m); key && keys_.size() < kMaxKeys) keys_.push_back(std::move(*key));
+}
+
+void AttachTerminal::Queue(const std::string& bytes) {
+  if (client_ < 0) return;
+  if (out_.size() + bytes.size() > kMaxQueued) {
+    DropClient();  // it stopped reading; the door and the caller go on without it
+    return;
+  }
+  out_ += bytes;
+}
+
+void AttachTerminal::Flush() {
+  while (client_ >= 0 && !out_.empty()) {
+    ssize_t n = ::send(client_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      out_.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      DropClient();
+    }
+  }
+}
+
+void AttachTerminal::DropClient() {
+  if (client_ >= 0) ::close(client_);
+  client_ = -1;
+  out_.clear();
+  keys_.clear();
+  lastKeyFromClient_ = false;
+}
+
+int AttachTerminal::RunShell() {
+  if (lastKeyFromClient_ && client_ >= 0) return RemoteShell();
+  return inner_->RunShell();
+}
+
+// The shell runs in the attached terminal; the door waits as it waits for a local shell, but
+// also ends the wait when the client goes away or a signal asks the door to end.
+int AttachTerminal::RemoteShell() {
+  Queue(attach::Encode(attach::Type::kShell, ""));
+  inShell_ = true;
+  shellDone_ = false;
+  shellStatus_ = 0;
+  while (client_ >= 0 && !shellDone_ && !HangupPending() && !TerminatePending()) {
+    Flush();
+    if (client_ < 0) break;
+    pollfd p[2] = {{client_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0},
+                   {SignalFd(), POLLIN, 0}};
+    int r = ::poll(p, p[1].fd >= 0 ? 2 : 1, 1000);
+    if (r < 0 && errno != EINTR) break;
+    if (p[1].fd >= 0 && (p[1].revents & POLLIN)) DrainSignalFd();
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadClient();
+  }
+  inShell_ = false;
+  lastKeyFromClient_ = false;
+  // The client repaints from its own cells; anything that changed meanwhile follows as changes.
+  return shellDone_ ? shellStatus_ : 0;
+}
+
+std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner) {
+  return std::make_unique<AttachTerminal>(std::move(inner), AttachFolder());
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// The door's local screen offered on a Unix domain socket, so the sysop can watch and break in
+// from any terminal (splash-attach) even when the board started the door without one.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/attach_protocol.h"
+#include "platform/sysop_terminal.h"
+
+namespace platform {
+
+// Folder of the sockets: SPLASH_ATTACH_DIR, else the working folder (the board's folder).
+std::string AttachFolder();
+// "<folder>/splash-node<N>.sock"
+std::string AttachSocketPath(const std::string& folder, int node);
+
+// Wraps the door's own terminal (headless or curses): both show the same cells, and keys come
+// from the own terminal first, then from the attached sysop. One attached sysop at a time,
+// only the door's own user or root.
+class AttachTerminal : public SysopTerminal {
+ public:
+  // Bytes queued for a client beyond this mean it stalled: it is dropped.
+  static constexpr size_t kMaxQueued = 64 * 1024;
+  static constexpr size_t kMaxKeys = 256;
+
+  AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder);
+  ~AttachTerminal() override;
+  AttachTerminal(const AttachTerminal&) = delete;
+  AttachTerminal& operator=(const AttachTerminal&) = delete;
+
+  void Present(const VideoBuffer& screen) override;
+  std::string LocalKey() override;
+  int KeyFd() const override { return inner_->KeyFd(); }
+  void Bell() override;
+  // In the attached terminal when the key that asked for it came from there.
+  int RunShell() override;
+  bool Attached() const override { return inner_->Attached(); }
+  void WaitFds(std::vector<WaitFd>& fds) override;
+  // Opens the node's socket (once); a stale socket is replaced only when no door answers on it.
+  void SetNode(int node) override;
+
+  const std::string& SocketPath() const { return path_; }  // "" while none is open
+  const std::string& Problem() const { return problem_; }  // why no socket could be opened
+  bool ClientAttached() const { return client_ >= 0; }
+  // Removes the socket file if it is still the one this door made.
+  void RemoveSocket();
+
+ private:
+  void Service();
+  void AcceptWaiting();
+  void ReadClient();
+  void Handle(const attach::Message& m);
+  void Queue(const std::string& bytes);
+  void Flush();
+  void DropClient();
+  int RemoteShell();
+
+  std::unique_ptr<SysopTerminal> inner_;
+  std::string folder_;
+  std::string path_;
+  std::string problem_;
+  int node_ = -1;
+  int listen_ = -1;
+  dev_t sockDev_ = 0;
+  ino_t sockIno_ = 0;
+
+  int client_ = -1;
+  std::string out_;
+  attach::Decoder decoder_;
+  std::deque<std::string> keys_;
+  bool lastKeyFromClient_ = false;
+  bool inShell_ = false;
+  bool shellDone_ = false;
+  int shellStatus_ = 0;
+
+  VideoBuffer last_;        // what the door last presented
+  VideoBuffer clientHas_;   // what the client was sent
+};
+
+// The door's terminal, attachable on a socket in AttachFolder().
+std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner);
+
+}  // namespace platform

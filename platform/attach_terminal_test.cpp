@@ -1,0 +1,265 @@
+#include "platform/attach_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+using testing_support::FakeClock;
+using testing_support::FakeTerminal;
+using testing_support::TempFolder;
+
+int Connect(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The sysop's end of the socket, reading what the door sends.
+struct Client {
+  explicit Client(const std::string& path) : fd(Connect(path)) {}
+  ~Client() {
+    if (fd >= 0) ::close(fd);
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  // Messages until none arrives for a moment (bounded); false when the door closed.
+  bool Read(AttachTerminal& door, int rounds = 5) {
+    bool open = true;
+    for (int i = 0; i < rounds && open; ++i) {
+      std::vector<WaitFd> fds;
+      door.WaitFds(fds);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buf[8192];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        open = false;
+        break;
+      }
+      decoder.Feed(std::string_view(buf, size_t(n)), messages);
+    }
+    for (const auto& m : messages) ApplyScreen(m, screen);
+    return open;
+  }
+  bool Got(attach::Type t) const {
+    for (const auto& m : messages)
+      if (m.type == uint8_t(t)) return true;
+    return false;
+  }
+  int fd;
+  attach::Decoder decoder;
+  std::vector<attach::Message> messages;
+  VideoBuffer screen;
+};
+
+VideoBuffer Showing(const std::string& text) {
+  VideoBuffer v;
+  for (size_t i = 0; i < text.size(); ++i) v.At(24, int(i) + 1).ch = uint8_t(text[i]);
+  ++v.generation;
+  return v;
+}
+
+struct AttachTest : ::testing::Test {
+  AttachTest() {
+    auto fake = std::make_unique<FakeTerminal>(clock);
+    own = fake.get();
+    door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path());
+  }
+  FakeClock clock;
+  TempFolder folder;
+  FakeTerminal* own;
+  std::unique_ptr<AttachTerminal> door;
+};
+
+TEST_F(AttachTest, SocketIsTheNodesOwnerOnlyAndGoesAtTheEnd) {
+  door->SetNode(3);
+  std::string path = folder.File("splash-node3.sock");
+  EXPECT_EQ(door->SocketPath(), path);
+  struct stat st{};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  door.reset();
+  EXPECT_NE(lstat(path.c_str(), &st), 0);
+}
+
+TEST_F(AttachTest, ClientGetsTheWholeScreenThenChangesAndBothScreensShowIt) {
+  door->Present(Showing("Node 1  P"));
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_GE(c.fd, 0);
+  ASSERT_TRUE(c.Read(*door));
+  EXPECT_TRUE(door->ClientAttached());
+  ASSERT_TRUE(c.Got(attach::Type::kFrame));
+  EXPECT_EQ(c.screen.RowText(24).substr(0, 9), "Node 1  P");
+
+  door->Present(Showing("Node 1   "));
+  c.messages.clear();
+  ASSERT_TRUE(c.Read(*door));
+  EXPECT_TRUE(c.Got(attach::Type::kChanges));
+  EXPECT_EQ(c.screen.RowText(24).substr(0, 9), "Node 1   ");
+  EXPECT_EQ(own->presented.RowText(24), c.screen.RowText(24));
+}
+
+TEST_F(AttachTest, KeysComeAfterTheOwnTerminalsAndGarbageNeverBecomesAKey) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  own->Key("L");
+  std::string garbage = std::string("\x4b\x01\x00\x00", 4)       // NUL alone: half a function key
+                        + std::string("\x4b\x02\x00\x00\x00", 5)  // NUL and no scan code
+                        + std::string("\x4b\x02\x00" "ab", 5)         // two characters are no key
+                        + std::string("Z\x01\x00q", 4)             // unknown message
+                        + std::string("\x4b\x00\x00", 3);          // empty key
+  c.Send(garbage + attach::EncodeKey(keys::F3) + attach::EncodeKey("h"));
+  ASSERT_TRUE(c.Read(*door));
+  std::vector<std::string> got;
+  for (int i = 0; i < 10; ++i) {
+    std::string k = door->LocalKey();
+    if (k.empty()) break;
+    got.push_back(k);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"L", keys::F3, "h"}));
+}
+
+TEST_F(AttachTest, SecondSysopIsRefusedWithAReasonAndTheFirstStays) {
+  door->SetNode(2);
+  Client first(door->SocketPath());
+  ASSERT_TRUE(first.Read(*door));
+  Client second(door->SocketPath());
+  EXPECT_FALSE(second.Read(*door));
+  ASSERT_EQ(second.messages.size(), 1u);
+  EXPECT_EQ(second.messages[0].type, uint8_t(attach::Type::kRefused));
+  EXPECT_EQ(second.messages[0].payload, "Another sysop is already attached to node 2.");
+  EXPECT_TRUE(door->ClientAttached());
+
+  // After the first detaches, another may attach.
+  ::close(first.fd);
+  first.fd = -1;
+  std::vector<WaitFd> fds;
+  door->WaitFds(fds);
+  EXPECT_FALSE(door->ClientAttached());
+  Client third(door->SocketPath());
+  ASSERT_TRUE(third.Read(*door));
+  EXPECT_TRUE(door->ClientAttached());
+}
+
+TEST_F(AttachTest, StaleSocketIsReplacedButALiveOneOrAPlainFileIsLeftAlone) {
+  std::string path = AttachSocketPath(folder.Path(), 1);
+  {
+    // A door that crashed left its socket behind: nobody listens any more.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  door->SetNode(1);
+  EXPECT_EQ(door->SocketPath(), path) << door->Problem();
+
+  // A second door on the same node finds the first one answering.
+  AttachTerminal other(std::make_unique<FakeTerminal>(clock), folder.Path());
+  other.SetNode(1);
+  EXPECT_EQ(other.SocketPath(), "");
+  EXPECT_NE(other.Problem().find("another door answers"), std::string::npos);
+  other.RemoveSocket();
+  struct stat st{};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << "the live door's socket stays";
+
+  folder.Write("splash-node5.sock", "not a socket");
+  AttachTerminal third(std::make_unique<FakeTerminal>(clock), folder.Path());
+  third.SetNode(5);
+  EXPECT_EQ(third.SocketPath(), "");
+  third.RemoveSocket();
+  EXPECT_EQ(folder.Read("splash-node5.sock"), "not a socket");
+}
+
+TEST_F(AttachTest, StalledClientIsDroppedAndTheDoorGoesOn) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  // The client stops reading; the door keeps changing its whole screen.
+  for (int i = 0; i < 2000 && door->ClientAttached(); ++i) {
+    VideoBuffer v;
+    for (auto& cell : v.cells) cell.ch = uint8_t('A' + i % 26);
+    door->Present(v);
+  }
+  EXPECT_FALSE(door->ClientAttached());
+  EXPECT_EQ(own->presentCount > 0, true);
+}
+
+TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  c.Send(attach::EncodeKey(keys::F5));
+  ASSERT_TRUE(c.Read(*door));
+  ASSERT_EQ(door->LocalKey(), keys::F5);
+
+  // The client answers the shell request from its own thread, as splash-attach would.
+  std::thread sysop([&] {
+    attach::Decoder d;
+    std::vector<attach::Message> got;
+    for (int i = 0; i < 200; ++i) {
+      pollfd p{c.fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buf[8192];
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      d.Feed(std::string_view(buf, size_t(n)), got);
+      for (const auto& m : got) {
+        if (m.type == uint8_t(attach::Type::kShell)) {
+          c.Send(attach::EncodeKey("x") + attach::EncodeShellDone(7));
+          return;
+        }
+      }
+    }
+  });
+  EXPECT_EQ(door->RunShell(), 7);
+  sysop.join();
+  EXPECT_EQ(own->shellRuns, 0);
+  EXPECT_EQ(door->LocalKey(), "") << "keys typed for the shell are not the door's";
+
+  // A local key asking for the shell runs it on the door's own terminal.
+  own->Key(keys::F5);
+  ASSERT_EQ(door->LocalKey(), keys::F5);
+  door->RunShell();
+  EXPECT_EQ(own->shellRuns, 1);
+}
+
+TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  c.Send(attach::EncodeKey(keys::F5));
+  ASSERT_TRUE(c.Read(*door));
+  ASSERT_EQ(door->LocalKey(), keys::F5);
+  std::thread gone([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::shutdown(c.fd, SHUT_RDWR);
+  });
+  EXPECT_EQ(door->RunShell(), 0);
+  gone.join();
+  EXPECT_FALSE(door->ClientAttached());
+}
+
+}  // namespace
+}  // namespace platform
