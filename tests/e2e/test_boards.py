@@ -3,6 +3,7 @@
 import os
 import struct
 import sys
+import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -61,11 +62,15 @@ class GameTest(unittest.TestCase):
         self.caller.close()
         self.board.close()
 
-    def play(self, drop_name, drop_bytes, ansi):
+    def play(self, drop_name, drop_bytes, ansi, speed):
         self.board.write(drop_name, drop_bytes)
         cfg = self.board.config(drop_name)
         before = sysop_counts(self.board.read("SYSOP.DAT"))
         self.door = Door(self.board, [cfg], self.caller)
+        self.caller.wait_for("ANY KEY", timeout=15)
+        # The door set the line up at the drop file's speed (a pty cannot show 7E1: it forces 8N1).
+        attrs = termios.tcgetattr(self.caller.slave)
+        self.assertEqual((attrs[4], attrs[5]), (speed, speed), drop_name)
         hits = play_game(self.caller, ansi=ansi)
         status = self.door.wait()
         self.assertEqual(status, 0, self.door.stderr)
@@ -79,7 +84,7 @@ class GameTest(unittest.TestCase):
         return raw
 
     def test_door_sys_ansi_caller(self):
-        raw = self.play("DOOR.SYS", door_sys(minutes=60, graphics="GR"), ansi=True)
+        raw = self.play("DOOR.SYS", door_sys(minutes=60, graphics="GR"), ansi=True, speed=termios.B38400)
         self.assertIn("\x1b[", raw)
         lines = self.board.read("DOOR.SYS").split(b"\r\n")
         self.assertEqual(lines[0], b"COM1:")
@@ -95,23 +100,23 @@ class GameTest(unittest.TestCase):
 
     def test_plain_callers_never_get_escapes(self):
         cases = [
-            ("PCBOARD.SYS", pcboard_sys()),
-            ("CALLINFO.BBS", callinfo_bbs()),
-            ("DORINFO1.DEF", dorinfo()),
+            ("PCBOARD.SYS", pcboard_sys(), termios.B38400),
+            ("CALLINFO.BBS", callinfo_bbs(), termios.B9600),
+            ("DORINFO1.DEF", dorinfo(), termios.B9600),
         ]
-        for drop_name, drop_bytes in cases:
+        for drop_name, drop_bytes, speed in cases:
             with self.subTest(drop_name):
                 if self.door:
                     self.door.kill()
                     self.caller.close()
                     self.board.close()
                     self.setUp()
-                raw = self.play(drop_name, drop_bytes, ansi=False)
+                raw = self.play(drop_name, drop_bytes, ansi=False, speed=speed)
                 self.assertNotIn("\x1b", raw, drop_name)
 
     def test_pcboard_write_back_keeps_other_bytes(self):
         original = pcboard_sys(graphics=b"N") + b"EXTRA-BOARD-BYTES"
-        self.play("PCBOARD.SYS", original, ansi=False)
+        self.play("PCBOARD.SYS", original, ansi=False, speed=termios.B38400)
         written = self.board.read("PCBOARD.SYS")
         self.assertEqual(len(written), len(original))
         self.assertEqual(written[128:], b"EXTRA-BOARD-BYTES")
