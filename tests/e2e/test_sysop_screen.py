@@ -91,6 +91,43 @@ class SysopScreen(unittest.TestCase):
         self.keys("F8")
         self.assertIn("EXIT=0", self.wait_for("EXIT="))
 
+    def status_rows(self):
+        return self.screen().split("\n")[23:25]
+
+    def wait_for_status(self, text, row, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            rows = self.status_rows()
+            if len(rows) == 2 and text in rows[row]:
+                return rows
+            time.sleep(0.05)
+        self.fail("%r never on status row %d: %r" % (text, 24 + row, self.status_rows()))
+
+    def test_sysop_keys_change_the_status_line_and_chat(self):
+        self.log_in()
+        # Local login: page bell and caller alarm on, printer off.
+        self.wait_for_status("(BA)", 0)
+        self.keys("F3")
+        self.wait_for_status("(PBA)", 0)
+        self.keys("F3")
+        self.wait_for_status("(BA)", 0)
+        before = self.status_rows()[1]
+        self.keys("M-x")
+        rows = self.wait_for_status("X", 1)
+        self.assertNotEqual(rows[1], before)
+        self.assertRegex(rows[1], r"\d\d:\d\dX\d\d:\d\d")  # X between the start time and the clock
+        self.keys("M-x")
+        self.assertRegex(self.wait_for_status(":", 1)[1], r"\d\d:\d\d \d\d:\d\d")
+        self.keys("F10")
+        self.wait_for("Sysop started chat at")
+        self.wait_for("Hello, BOB JONES. This is")
+        self.keys("hi there")
+        self.wait_for("hi there")
+        self.keys("Escape")
+        self.wait_for("Sysop ended chat at")
+        self.keys("F8")
+        self.assertIn("EXIT=0", self.wait_for("EXIT="))
+
 
 if __name__ == "__main__":
     unittest.main()
