@@ -1,0 +1,178 @@
+// splash-attach: the sysop's screen and keys of a running door, from any terminal.
+// Usage: splash-attach [NODE | SOCKET]   (node 1 in SPLASH_ATTACH_DIR or the working folder)
+// Ctrl-] detaches and leaves the door running.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/attach_protocol.h"
+#include "platform/attach_terminal.h"
+#include "platform/signals.h"
+#include "platform/sysop_terminal.h"
+
+namespace {
+
+namespace attach = platform::attach;
+
+// Ctrl-]: no sysop key, and not a character a chat needs.
+constexpr char kDetachKey = 0x1D;
+constexpr int kAnswerMs = 5000;
+
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+
+bool AllDigits(const std::string& s) {
+  if (s.empty() || s.size() > 5) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int ConnectTo(const std::string& path, std::string& problem) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    problem = path + ": name too long for a socket";
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = errno;
+    ::close(fd);
+    problem = err == ENOENT || err == ECONNREFUSED ? "no door answers on " + path
+                                                  : path + ": " + std::strerror(err);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads what arrived; false when the door closed the connection.
+bool Receive(int fd, attach::Decoder& decoder, std::vector<attach::Message>& out) {
+  char buf[16384];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  if (n < 0 && errno == EINTR) return true;
+  if (n <= 0) return false;
+  decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), out);
+  return true;
+}
+
+// Before the screen is taken over: the door's first word is its screen or its refusal.
+bool AwaitWelcome(int fd, attach::Decoder& decoder, std::vector<attach::Message>& pending, Outcome& out) {
+  for (int waited = 0; pending.empty() && waited < kAnswerMs; waited += 100) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    if (!Receive(fd, decoder, pending)) {
+      if (!pending.empty()) break;
+      out = {1, "the door refused this connection (only the door's own user or root may attach)"};
+      return false;
+    }
+  }
+  if (pending.empty()) {
+    out = {1, "the door did not answer"};
+    return false;
+  }
+  if (pending.front().type == static_cast<uint8_t>(attach::Type::kRefused)) {
+    out = {1, pending.front().payload};
+    return false;
+  }
+  return true;
+}
+
+Outcome Run(int fd, const std::string& path, std::vector<attach::Message> pending, attach::Decoder& decoder) {
+  std::unique_ptr<platform::SysopTerminal> term = platform::OpenSysopTerminal(-1);
+  if (!term->Attached()) return {1, "needs a terminal (a usable TERM and /dev/tty)"};
+  platform::VideoBuffer screen;
+  uint64_t shown = ~uint64_t{0};
+  for (;;) {
+    for (const auto& m : pending) {
+      auto type = static_cast<attach::Type>(m.type);
+      if (type == attach::Type::kFrame || type == attach::Type::kChanges) {
+        attach::ApplyScreen(m, screen);
+      } else if (type == attach::Type::kBell) {
+        term->Bell();
+      } else if (type == attach::Type::kRefused) {
+        return {1, m.payload};
+      } else if (type == attach::Type::kShell) {
+        term->Present(screen);
+        int status = term->RunShell();
+        if (!SendAll(fd, attach::EncodeShellDone(status))) return {0, "the door has ended"};
+      }
+    }
+    pending.clear();
+    if (screen.generation != shown) {
+      term->Present(screen);
+      shown = screen.generation;
+    }
+    if (platform::HangupPending() || platform::TerminatePending()) return {0, "detached from " + path};
+
+    pollfd p[3] = {{fd, POLLIN, 0}, {term->KeyFd(), POLLIN, 0}, {platform::SignalFd(), POLLIN, 0}};
+    int r = ::poll(p, 3, 1000);
+    if (r < 0 && errno != EINTR) return {1, std::string("poll: ") + std::strerror(errno)};
+    if (p[2].revents & POLLIN) platform::DrainSignalFd();
+    // A terminal that went away (its window closed) reads as hang-up for ever: leave.
+    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return {0, "the terminal has gone; detached from " + path};
+    for (std::string key = term->LocalKey(); !key.empty(); key = term->LocalKey()) {
+      if (key.size() == 1 && key[0] == kDetachKey) return {0, "detached from " + path + "; the door runs on"};
+      std::string bytes = attach::EncodeKey(key);
+      if (!bytes.empty() && !SendAll(fd, bytes)) return {0, "the door has ended"};
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(fd, decoder, pending) && pending.empty()) {
+      return {0, "the door has ended"};
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+    std::fprintf(stderr,
+                 "usage: splash-attach [NODE | SOCKET]\n"
+                 "  attaches to the door serving NODE (default 1), whose socket is in\n"
+                 "  SPLASH_ATTACH_DIR or the working folder; Ctrl-] detaches.\n");
+    return argc > 2 ? 1 : 0;
+  }
+  std::string arg = argc == 2 ? argv[1] : "1";
+  std::string path = AllDigits(arg) ? platform::AttachSocketPath(platform::AttachFolder(), std::stoi(arg)) : arg;
+
+  platform::InstallSignalHandlers();
+  Outcome out;
+  std::string problem;
+  int fd = ConnectTo(path, problem);
+  if (fd < 0) {
+    out = {1, problem};
+  } else {
+    attach::Decoder decoder;
+    std::vector<attach::Message> pending;
+    if (AwaitWelcome(fd, decoder, pending, out)) out = Run(fd, path, std::move(pending), decoder);
+    ::close(fd);
+  }
+  // The terminal is back by now: the message lands on a sane screen.
+  if (!out.message.empty()) std::fprintf(stderr, "splash-attach: %s\n", out.message.c_str());
+  return out.status;
+}

@@ -1,0 +1,216 @@
+"""The sysop attaches to a headless door from another terminal: splash-attach under tmux.
+
+The door runs as a board runs it today, with no terminal of its own (headless) and the caller on
+a pty; the sysop's screen is splash-attach in a private tmux server. Every wait is bounded.
+"""
+import os
+import pwd
+import shlex
+import shutil
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Board, Caller, Door, door_sys  # noqa: E402
+
+SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
+ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
+
+
+def drop_line(board, number):
+    return board.read("DOOR.SYS").decode("cp437").split("\r\n")[number - 1]
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class Attach(unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.board.write("DOOR.SYS", door_sys(node=1))
+        cfg = self.board.config("DOOR.SYS")
+        self.caller = Caller()
+        self.door = Door(self.board, [cfg], self.caller)
+        self.sock = self.board.path("splash-node1.sock")
+        self.tmux_socket = "splash-attach-e2e-%d" % os.getpid()
+        self.sessions = 0
+
+    def tearDown(self):
+        subprocess.run(["tmux", "-L", self.tmux_socket, "kill-server"], capture_output=True)
+        self.door.kill()
+        self.caller.close()
+        self.board.close()
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def attach(self):
+        """splash-attach in a fresh 80x25 session; returns the session's name."""
+        self.sessions += 1
+        name = "sysop%d" % self.sessions
+        script = ("cd %s && %s 1; echo ATTACH-EXIT=$?; sleep 60"
+                  % (shlex.quote(self.board.dir), shlex.quote(ATTACH)))
+        env = dict(os.environ)
+        env.pop("TMUX", None)
+        env.pop("SPLASH_HEADLESS", None)
+        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color")
+        self.tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25", "sh", "-c", script, env=env)
+        return name
+
+    def screen(self, session):
+        return self.tmux("capture-pane", "-p", "-t", session)
+
+    def wait_screen(self, session, check, what, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.screen(session)
+            if check(shown):
+                return shown
+            time.sleep(0.05)
+        self.fail("%s never shown; screen:\n%s" % (what, self.screen(session)))
+
+    def wait_text(self, session, text, timeout=15.0):
+        return self.wait_screen(session, lambda s: text in s, repr(text), timeout)
+
+    def keys(self, session, *keys):
+        self.tmux("send-keys", "-t", session, *keys)
+
+    def wait_socket(self, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and not os.path.exists(self.sock):
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(self.sock), "the door never offered its screen")
+
+    def wait_caller_sees(self, text, timeout=15.0):
+        """Text on the caller's rendered screen (colour sequences between its letters)."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if any(text in row for row in self.caller.display()):
+                return
+            time.sleep(0.05)
+        self.fail("the caller never saw %r; screen:\n%s" % (text, "\n".join(self.caller.display())))
+
+    @staticmethod
+    def status_rows(shown):
+        rows = shown.split("\n")
+        return rows[23], rows[24]
+
+    def flags(self, shown):
+        row24 = self.status_rows(shown)[0]
+        return row24[row24.index("(", 30):row24.index(")", 30) + 1]
+
+    def test_sysop_watches_toggles_chats_detaches_and_comes_back(self):
+        self.wait_socket()
+        mode = os.lstat(self.sock).st_mode
+        self.assertTrue(stat.S_ISSOCK(mode))
+        self.assertEqual(stat.S_IMODE(mode), 0o600)
+        self.caller.wait_for("ANY KEY", timeout=15)
+
+        first = self.attach()
+        shown = self.wait_text(first, "Hatchway 4.0")
+        row24, row25 = self.status_rows(shown)
+        self.assertIn("(38400) JOHN SMITH", row24)
+        self.assertIn("Timeleft", row24)
+        self.assertIn("Hatchway 4.0", row25)
+        self.assertNotIn("P", self.flags(shown))
+
+        # F3 from the attached terminal is the door's F3.
+        self.keys(first, "F3")
+        shown = self.wait_screen(first, lambda s: "P" in self.flags(s), "printer flag on")
+
+        # A second sysop is turned away with a reason; the first stays attached.
+        second = subprocess.run([ATTACH, self.sock], capture_output=True, text=True, timeout=20)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("Another sysop is already attached to node 1.", second.stderr)
+
+        # Chat: the sysop's text reaches the caller; ESC ends it.
+        self.caller.send(" ")  # past the title pause to an answer the caller is typing
+        self.caller.wait_for("TITLE SCREEN")
+        mark = self.caller.mark()
+        self.keys(first, "F10")
+        self.caller.wait_for("Hello", since=mark)
+        self.keys(first, "-l", "hi from the sysop")
+        self.wait_caller_sees("hi from the sysop")
+        self.keys(first, "Escape")
+        time.sleep(0.3)
+
+        # Ctrl-] detaches; the door goes on serving the caller.
+        self.keys(first, "C-]")
+        self.wait_text(first, "ATTACH-EXIT=0")
+        self.assertIsNone(self.door.proc.poll())
+
+        again = self.attach()
+        shown = self.wait_text(again, "Hatchway 4.0")
+        self.assertIn("P", self.flags(shown))
+        self.assertIn("hi from the sysop", shown)
+
+        # F8 sends the caller back; the drop file carries the printer flag the sysop set.
+        self.keys(again, "F8")
+        self.assertEqual(self.door.wait(), 0)
+        self.assertEqual(drop_line(self.board, 7).strip(), "-1")
+        self.assertFalse(os.path.exists(self.sock), "the socket goes with the door")
+        self.wait_text(again, "ATTACH-EXIT=0")
+
+    def test_shell_runs_in_the_attached_terminal(self):
+        self.wait_socket()
+        self.caller.wait_for("ANY KEY", timeout=15)
+        term = self.attach()
+        self.wait_text(term, "Hatchway 4.0")
+        mark = self.caller.mark()
+        self.keys(term, "F5")
+        self.wait_text(term, "attached-shell>")
+        self.caller.wait_for("Sysop has exited to DOS", since=mark)
+        self.assertTrue(os.path.exists(self.board.path("HW40.BSV")))
+        self.keys(term, "-l", "echo shell-was-here")
+        self.keys(term, "Enter")
+        self.wait_text(term, "shell-was-here")
+        self.keys(term, "-l", "exit")
+        self.keys(term, "Enter")
+        self.caller.wait_for("Thank you for waiting!", since=mark)
+        self.wait_text(term, "Hatchway 4.0")
+        self.assertFalse(os.path.exists(self.board.path("HW40.BSV")))
+
+    def test_client_that_vanishes_in_the_shell_lets_the_door_resume(self):
+        self.wait_socket()
+        self.caller.wait_for("ANY KEY", timeout=15)
+        term = self.attach()
+        self.wait_text(term, "Hatchway 4.0")
+        mark = self.caller.mark()
+        self.keys(term, "F5")
+        self.wait_text(term, "attached-shell>")
+        self.tmux("kill-session", "-t", term)
+        self.caller.wait_for("Thank you for waiting!", since=mark)
+        # The door still answers: a new sysop can attach.
+        term = self.attach()
+        self.wait_text(term, "Hatchway 4.0")
+
+    def test_another_user_is_refused(self):
+        if os.geteuid() != 0 or not shutil.which("setpriv"):
+            self.skipTest("needs root and setpriv to run the client as another user")
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody on this machine")
+        self.wait_socket()
+        self.caller.wait_for("ANY KEY", timeout=15)
+        as_nobody = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                     "--clear-groups", ATTACH, self.sock]
+        os.chmod(self.board.dir, 0o755)
+        # The file's mode keeps the other user out ...
+        r = subprocess.run(as_nobody, capture_output=True, text=True, timeout=20)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Permission denied", r.stderr)
+        # ... and with the mode loosened the door itself still refuses, sending nothing.
+        os.chmod(self.sock, 0o666)
+        r = subprocess.run(as_nobody, capture_output=True, text=True, timeout=20)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("refused", r.stderr)
+        # The door's own user still gets in.
+        term = self.attach()
+        self.wait_text(term, "Hatchway 4.0")
+
+
+if __name__ == "__main__":
+    unittest.main()
