@@ -1,5 +1,6 @@
 // SPLASH: the door game. Builds the machine services, runs the game, reports how it ended.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "game/game.h"
 #include "platform/attach_terminal.h"
 #include "platform/signals.h"
+#include "serial/caller_line.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
   }
   platform::InstallSignalHandlers();
   platform::SystemClock clock;
-  platform::TermiosDeviceFactory serialFactory;
+  platform::TermiosDeviceFactory devices;
+  // Telnet on sockets, and the caller's character set (SPLASH_CHARSET=utf8 for UTF-8 terminals).
+  serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(std::getenv("SPLASH_CHARSET")));
   platform::PollWaiter waiter;
   platform::SystemRandom random;
   door::ProgramEnd end;

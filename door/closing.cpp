@@ -1,6 +1,7 @@
 #include "door/closing.h"
 
 #include "door/door.h"
+#include "door/door32_sys.h"
 #include "door/drop_files.h"
 #include "door/program_end.h"
 #include "input/carrier.h"
@@ -33,6 +34,7 @@ bool WriteDropFile(Door& d) {
   if (type == "DOORSYS") return WriteDoorSys(d);
   if (type == "WILDCAT") return WriteCallinfoBbs(d);
   if (type == "RBBS") return WriteDorinfo(d);
+  if (type == "DOOR32") return WriteDoor32Sys(d);
   return true;  // LOCAL: no board to hand anything back to
 }
 

@@ -7,6 +7,7 @@
 
 #include "console/windows.h"
 #include "door/door.h"
+#include "door/door32_sys.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_files.h"
 #include "door/local_login.h"
@@ -105,6 +106,7 @@ void BoardTypeFromDropFile(DoorState& s) {
   std::string path = UpperAscii(s.DropFilePath);
   if (EndsWith(path, "PCBOARD.SYS")) s.BoardType = "PCB14";
   if (EndsWith(path, "DOOR.SYS")) s.BoardType = "DOORSYS";
+  if (EndsWith(path, "DOOR32.SYS")) s.BoardType = "DOOR32";
   if (EndsWith(path, "CALLINFO.BBS")) s.BoardType = "WILDCAT";
   if (path.find("DORINFO") != std::string::npos) s.BoardType = "RBBS";
 }
@@ -114,7 +116,8 @@ void ParseOptions(Door& d) {
   d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
   d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
   if (TakeWord(s.CommandLine, "PS2")) serial::ComUsePs2Ports(d.com);
-  static constexpr std::string_view kBoardOptions[] = {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"};
+  static constexpr std::string_view kBoardOptions[] = {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT",
+                                                     "DOOR32"};
   for (std::string_view option : kBoardOptions)
     if (TakeWord(s.CommandLine, option)) s.BoardType = std::string(option);
   // There is no sharing driver to ask on Linux: the NETWORK option alone decides, and the
@@ -195,6 +198,8 @@ void ReadDropFile(Door& d) {
     ReadDorinfo(d);
   } else if (type == "WILDCAT") {
     ReadCallinfoBbs(d);
+  } else if (type == "DOOR32") {
+    ReadDoor32Sys(d);
   }
 }
 

@@ -98,6 +98,9 @@ TEST(StartDoor, OptionsFromTheCommandLine) {
       {"DOORCONF.CFG DOORSYS RBBS", "RBBS", "", "", 0, " "},
       {"DOORCONF.CFG ADDR=&H3E8IRQ=5 X", "PCB14", "IRQ=5", "ADDR=&H3E8X", 0, ""},
       {"DOORCONF.CFG IRQ=3ADDR=&H2E8", "PCB14", "IRQ=3ADDR=&H2E8", "", 0, ""},
+      {"DOORCONF.CFG DOOR32", "DOOR32", "", "", 0, ""},
+      {"DOORCONF.CFG DOOR32 DOORSYS", "DOOR32", "", "", 0, " "},
+      {"DOORCONF.CFG doorsys", "DOORSYS", "", "", 0, ""},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
@@ -139,6 +142,8 @@ TEST(StartDoor, BoardTypeFromTheDropFileName) {
       {"/bbs/node1/dorinfo1.def \r", "", "RBBS", "/bbs/node1/dorinfo1.def"},
       {"C:\\PCB\\DOOR.SYS  ", "", "DOORSYS", "C:\\PCB\\DOOR.SYS"},
       {"  C:\\PCB\\PCBOARD.SYS", "", "PCB14", "  C:\\PCB\\PCBOARD.SYS"},
+      {"/bbs/node2/door32.sys", "", "DOOR32", "/bbs/node2/door32.sys"},
+      {"C:\\DOORS\\DOOR32.SYS", " DOORSYS", "DOORSYS", "C:\\DOORS\\DOOR32.SYS"},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/stream_device.h"
 #include "platform/termios_device.h"
 
 namespace platform {
@@ -192,7 +193,10 @@ class TermiosDevice : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
-  std::string path = SerialDevicePath(port);
+  auto named = named_.find(port);
+  std::string path = named != named_.end() ? named->second : SerialDevicePath(port);
+  // Standard input/output or a descriptor the board left open.
+  if (IsStreamLineName(path)) return OpenStreamDevice(path);
   // O_NONBLOCK: a real UART's open would otherwise wait for carrier.
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;

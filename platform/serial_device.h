@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <sys/types.h>
 
 namespace platform {
@@ -40,6 +42,8 @@ class SerialDevice {
   virtual void Resume() = 0;
   // Put back the settings found at open (without hanging up) and close.
   virtual void Restore() = 0;
+  // A TCP socket handed over by the board: the caller's client speaks telnet on it.
+  virtual bool IsSocket() const { return false; }
 };
 
 class SerialDeviceFactory {
@@ -48,11 +52,17 @@ class SerialDeviceFactory {
   // Port N is the device named by SPLASH_COM<N>, else /dev/ttyS<N-1>.
   // nullptr when it cannot be opened or is not a terminal.
   virtual std::unique_ptr<SerialDevice> Open(int port) = 0;
+  // The drop file names the caller's line itself ("fd:<n>", "-"): it wins over SPLASH_COM<N>.
+  virtual void NameLine(int port, const std::string& name) { (void)port, (void)name; }
 };
 
 class TermiosDeviceFactory : public SerialDeviceFactory {
  public:
   std::unique_ptr<SerialDevice> Open(int port) override;
+  void NameLine(int port, const std::string& name) override { named_[port] = name; }
+
+ private:
+  std::map<int, std::string> named_;
 };
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 
 #include "platform/cp437.h"
 #include "platform/curses_terminal.h"
+#include "platform/stream_device.h"
 #include "platform/key_map.h"
 
 namespace platform {
@@ -379,7 +380,14 @@ bool IsCallersLine(const struct stat& tty, int callerFd) {
   // Opened before the port: the lines the sysop named for the door are the caller's.
   for (int port = 1; port <= 8; ++port) {
     std::string var = "SPLASH_COM" + std::to_string(port);
-    if (SameDevice(tty, std::getenv(var.c_str()))) return true;
+    const char* named = std::getenv(var.c_str());
+    // "-" and "fd:<n>" name descriptors: the caller's line is the terminal behind them.
+    if (named != nullptr && IsStreamLineName(named)) {
+      int fd = StreamLineFd(named);
+      if (fd >= 0 && IsCallersLine(tty, fd)) return true;
+      continue;
+    }
+    if (SameDevice(tty, named)) return true;
   }
   return false;
 }

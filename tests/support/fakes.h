@@ -87,6 +87,9 @@ class FakeSerialFactory : public platform::SerialDeviceFactory {
   std::shared_ptr<FakeLine> AddLine(int port);
   std::shared_ptr<FakeLine> Line(int port) { return lines_[port]; }
   int64_t NextEventMs() const;
+  // Lines a drop file named ("fd:<n>", "-"); the fake lines stand in for them.
+  void NameLine(int port, const std::string& name) override { named[port] = name; }
+  std::map<int, std::string> named;
 
  private:
   FakeClock& clock_;

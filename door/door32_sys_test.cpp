@@ -1,0 +1,136 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "door/door32_sys.h"
+#include "door/drop_file_fixture.h"
+
+namespace door_test {
+namespace {
+
+std::vector<std::string> BoardLines(const std::string& commType, const std::string& handle) {
+  return {commType, handle, "38400", "Mystic 1.12 A48", "42", "Smith, John", "JSMITH", "30", "55", "1", "2"};
+}
+
+class Door32SysTest : public DropFileTest {
+ protected:
+  void PutLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
+    Put("door32.sys", Joined(lines, lineEnd), "DOOR32");
+  }
+  bool ReadsFile() { return Reads(door::ReadDoor32Sys); }
+};
+
+TEST_F(Door32SysTest, ReadsEveryFieldAndNamesTheSocket) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  t().serial.AddLine(1);
+  PutLines(BoardLines("2", std::to_string(sv[0])), "\n");
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  const auto& s = t().door.st;
+  ExpectLine(38400, 1, 8, "comm type 2");
+  EXPECT_EQ(t().serial.named[1], "fd:" + std::to_string(sv[0]));
+  EXPECT_EQ(s.UserRecordNumber, 42);
+  EXPECT_EQ(s.UserName, "Smith, John");
+  EXPECT_EQ(s.UserFirstName, "Smith,");
+  EXPECT_EQ(s.SecurityLevel, 30);
+  EXPECT_EQ(s.DropMinutesLeft, 55);
+  EXPECT_EQ(s.GraphicsMode, 1);
+  EXPECT_EQ(s.NodeNumber, 2);
+  EXPECT_EQ(s.PageBell, 0);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST_F(Door32SysTest, LinesTheFileLeavesOutOrFillsOddly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int32_t baud;
+    int graphics, node;
+    const char* userName;
+  } cases[] = {
+      {"local, nine lines: ASCII on node 1", {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20"}, 1, 0, 1, "Ann Lee"},
+      {"emulation 4 is ANSI too", {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20", "4", "3"}, 1, 1, 3, "Ann Lee"},
+      {"no real name: the alias", {"0", "0", "0", "X", "1", "  ", "Wanderer", "10", "20", "0", "1"}, 1, 0, 1, "Wanderer"},
+      {"serial comm type takes the configured port", {"1", "1234", "19200", "X", "1", "Ann", "A", "10", "20"}, 19200, 0, 1, "Ann"},
+      {"a speed no UART has", {"1", "0", "0", "X", "1", "Ann", "A", "10", "20"}, 115200, 0, 1, "Ann"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    t().serial.AddLine(1);
+    PutLines(c.lines);
+    ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
+    const auto& s = t().door.st;
+    EXPECT_EQ(s.BaudRate, c.baud) << c.name;
+    EXPECT_EQ(s.GraphicsMode, c.graphics) << c.name;
+    EXPECT_EQ(s.NodeNumber, c.node) << c.name;
+    EXPECT_EQ(s.UserName, c.userName) << c.name;
+    EXPECT_TRUE(t().serial.named.empty()) << c.name;
+  }
+}
+
+TEST(Door32Line, CommTypeAndHandle) {
+  struct Case {
+    const char* name;
+    double commType, handle;
+    bool stdinIsSysop, stdioNamed;
+    bool remote;
+    const char* lineName;
+    bool problem;
+  } cases[] = {
+      {"local by hand", 0, 0, true, false, false, "", false},
+      {"type 0, handle -1, a board's pty on stdin", 0, -1, false, false, true, "-", false},
+      {"type 0, handle -1, the sysop's own terminal", 0, -1, true, false, false, "", false},
+      {"type 0, handle -1, sysop named stdio", 0, -1, true, true, true, "-", false},
+      {"type 0 with a real handle is local", 0, 5, false, false, false, "", false},
+      {"telnet socket", 2, 5, true, false, true, "fd:5", false},
+      {"telnet without a handle", 2, -1, false, false, true, "", true},
+      {"telnet with a fraction", 2, 4.5, false, false, true, "", true},
+      {"unknown comm type", 3, 5, false, false, false, "", true},
+  };
+  for (const auto& c : cases) {
+    door::Door32Line line = door::ChooseDoor32Line(c.commType, c.handle, c.stdinIsSysop, c.stdioNamed);
+    EXPECT_EQ(line.remote, c.remote) << c.name;
+    EXPECT_EQ(line.lineName, c.lineName) << c.name;
+    EXPECT_EQ(!line.problem.empty(), c.problem) << c.name << ": " << line.problem;
+  }
+}
+
+TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  struct Case {
+    std::string handle;
+    const char* says;
+  } cases[] = {
+      {"987", "line 2: descriptor 987 is not open!"},
+      {std::to_string(pipeFds[0]), "is neither a socket nor a terminal!"},
+      {"-1", "line 2: comm type 2 needs a socket handle, not -1!"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    t().serial.AddLine(1);
+    PutLines(BoardLines("2", c.handle));
+    ASSERT_FALSE(ReadsFile()) << c.handle;
+    EXPECT_EQ(ended.status, door::kExitDropFile) << c.handle;
+    EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
+    EXPECT_TRUE(t().serial.Line(1)->opens == 0) << "no line opened for " << c.handle;
+  }
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST_F(Door32SysTest, TooShortFileAndNothingWrittenBack) {
+  PutLines({"0", "0", "0", "X", "1", "Ann"});
+  ASSERT_FALSE(ReadsFile());
+  EXPECT_NE(ended.message.find("too short"), std::string::npos) << ended.message;
+
+  Fresh();
+  std::string bytes = Joined(BoardLines("0", "0"));
+  PutLines(BoardLines("0", "0"));
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  EXPECT_TRUE(door::WriteDoor32Sys(t().door));
+  EXPECT_EQ(Contents(), bytes);
+}
+
+}  // namespace
+}  // namespace door_test

@@ -1,0 +1,191 @@
+#include "platform/stream_device.h"
+
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int64_t NowMs() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reads from one descriptor and writes to another (standard input and output), or both on
+// one. A terminal is put into raw mode here and given back as it was found; a socket is used
+// as it is. Neither is closed: the board owns them and may still need them after the door.
+class StreamDevice : public SerialDevice {
+ public:
+  StreamDevice(int in, int out) : in_(in), out_(out) {
+    struct stat st{};
+    socket_ = fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
+    tty_ = isatty(in_) != 0;
+    if (tty_) haveTermios_ = tcgetattr(in_, &saved_) == 0;
+    inFlags_ = fcntl(in_, F_GETFL);
+    outFlags_ = fcntl(out_, F_GETFL);
+    // Waits block in poll(); a read or write must never block on its own.
+    if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);
+    if (outFlags_ >= 0 && out_ != in_) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
+  }
+  ~StreamDevice() override { Restore(); }
+
+  int Fd() const override { return restored_ ? -1 : in_; }
+  bool IsSocket() const override { return socket_; }
+
+  bool Configure(const LineFormat&) override {
+    if (restored_) return false;
+    if (!tty_) return true;
+    // The board may hand over its pty in cooked mode: echo and line editing would answer
+    // the caller before the door sees a key. The speed stays the board's.
+    struct termios t{};
+    if (tcgetattr(in_, &t) != 0) return false;
+    speed_t is = cfgetispeed(&t), os = cfgetospeed(&t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, is);
+    cfsetospeed(&t, os);
+    t.c_cflag |= CREAD | CLOCAL;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(in_, TCSANOW, &t) == 0;
+  }
+
+  ssize_t Read(uint8_t* buf, size_t n) override {
+    if (restored_ || hungUp_) return -1;
+    if (suspended_ || n == 0) return 0;
+    ssize_t got = ::read(in_, buf, n);
+    if (got > 0) return got;
+    if (got == 0) return HungUp();  // end of file: the caller or the board closed the line
+    if (errno == EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return FarEndGone() ? HungUp() : 0;
+    return HungUp();  // EIO from a pty whose master closed, ECONNRESET, ...
+  }
+
+  ssize_t Write(const uint8_t* buf, size_t n) override {
+    if (restored_ || hungUp_) return -1;
+    if (n == 0) return 0;
+    ssize_t put = ::write(out_, buf, n);
+    if (put >= 0) return put;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return FarEndGone() ? HungUp() : 0;
+    return HungUp();
+  }
+
+  uint8_t ModemStatus() override {
+    if (restored_ || hungUp_ || FarEndGone()) {
+      hungUp_ = true;
+      return 0;
+    }
+    return kModemCarrier | kModemDsr | kModemCts;
+  }
+
+  void Drain(int timeoutMs) override {
+    if (restored_ || hungUp_) return;
+    // TIOCOUTQ answers for terminals and TCP sockets alike; a pipe has nothing to wait for.
+    int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+      int queued = 0;
+      if (ioctl(out_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+      if (FarEndGone()) return;
+      int64_t left = deadline - NowMs();
+      if (left <= 0) return;
+      poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10));
+    }
+  }
+
+  void Suspend() override { suspended_ = true; }
+  void Resume() override {
+    if (suspended_ && tty_ && !restored_) tcflush(in_, TCIFLUSH);
+    suspended_ = false;
+  }
+
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    if (haveTermios_) tcsetattr(in_, TCSANOW, &saved_);
+    if (outFlags_ >= 0 && out_ != in_) fcntl(out_, F_SETFL, outFlags_);
+    if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
+  }
+
+ private:
+  ssize_t HungUp() {
+    hungUp_ = true;
+    return -1;
+  }
+
+  bool FarEndGone() const {
+    struct pollfd p[2] = {{in_, 0, 0}, {out_, 0, 0}};
+    int n = out_ == in_ ? 1 : 2;
+    if (poll(p, n, 0) <= 0) return false;
+    for (int i = 0; i < n; ++i)
+      if (p[i].revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    return false;
+  }
+
+  int in_, out_;
+  bool socket_ = false, tty_ = false, haveTermios_ = false;
+  struct termios saved_{};
+  int inFlags_ = -1, outFlags_ = -1;
+  bool hungUp_ = false, suspended_ = false, restored_ = false;
+};
+
+}  // namespace
+
+bool IsStreamLineName(std::string_view name) { return name == "-" || name.starts_with("fd:"); }
+
+int StreamLineFd(std::string_view name) {
+  if (name == "-") return 0;
+  if (!name.starts_with("fd:")) return -1;
+  std::string_view digits = name.substr(3);
+  int fd = -1;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty() || fd < 0) return -1;
+  return fd;
+}
+
+std::string StreamLineProblem(std::string_view name) {
+  int fd = StreamLineFd(name);
+  if (fd < 0) return "\"" + std::string(name) + "\" names no descriptor";
+  // A terminal or a socket carries a caller; a pipe only on standard input/output, where a
+  // board may have wrapped the line itself.
+  bool pipeAllowed = name == "-";
+  auto check = [pipeAllowed](int d) -> std::string {
+    std::string which = "descriptor " + std::to_string(d);
+    if (fcntl(d, F_GETFD) < 0) return which + " is not open";
+    struct stat st{};
+    if (fstat(d, &st) != 0) return which + " cannot be examined";
+    if (S_ISSOCK(st.st_mode) || isatty(d) || (pipeAllowed && S_ISFIFO(st.st_mode))) return "";
+    return which + " is neither a socket nor a terminal";
+  };
+  std::string problem = check(fd);
+  if (problem.empty() && name == "-") problem = check(1);
+  return problem;
+}
+
+std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name) {
+  if (!StreamLineProblem(name).empty()) return nullptr;
+  int fd = StreamLineFd(name);
+  if (name == "-") return std::make_unique<StreamDevice>(0, 1);
+  // The sysop's shell must not reach the caller's line.
+  int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return std::make_unique<StreamDevice>(fd, fd);
+}
+
+bool IsControllingTerminal(int fd) {
+  if (!isatty(fd)) return false;
+  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  struct stat a{}, b{};
+  bool same = fstat(tty, &a) == 0 && fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+  ::close(tty);
+  return same;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The caller's line as today's boards hand it over: standard input/output ("-"), or a
+// descriptor the board left open ("fd:<n>", a TCP socket or a terminal).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_device.h"
+
+namespace platform {
+
+// "-" or "fd:<anything>": a name the stream device takes instead of a device path.
+bool IsStreamLineName(std::string_view name);
+// The descriptor a stream line name reads from: 0 for "-", n for "fd:<n>", -1 when malformed.
+int StreamLineFd(std::string_view name);
+// Empty when the named line can carry a caller; else why not, for the sysop
+// ("descriptor 7 is not open").
+std::string StreamLineProblem(std::string_view name);
+// nullptr when StreamLineProblem has something to say.
+std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name);
+// The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
+bool IsControllingTerminal(int fd);
+
+}  // namespace platform

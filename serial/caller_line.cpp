@@ -1,0 +1,130 @@
+#include "serial/caller_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace serial {
+
+Charset CharsetSetting(const char* value) {
+  if (value == nullptr) return Charset::kCp437;
+  std::string v;
+  for (const char* p = value; *p != '\0'; ++p) v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  return v == "utf8" || v == "utf-8" ? Charset::kUtf8 : Charset::kCp437;
+}
+
+CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset)
+    : inner_(std::move(inner)), telnet_(telnet), charset_(charset) {
+  for (int b = 0; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    std::string wire = charset_ == Charset::kUtf8 ? Cp437ToWireUtf8(one) : one;
+    encoded_[static_cast<size_t>(b)] = telnet_ ? TelnetEncode(wire) : wire;
+  }
+}
+
+CodedLine::~CodedLine() = default;
+
+bool CodedLine::Configure(const platform::LineFormat& format) {
+  if (!inner_->Configure(format)) return false;
+  // Offered once per line: the client stops echoing locally and sends characters at once.
+  if (telnet_ && !greeted_) {
+    owed_ += TelnetGreeting();
+    greeted_ = true;
+  }
+  FlushOwed();
+  return true;
+}
+
+bool CodedLine::FlushOwed() {
+  while (!owed_.empty() && !gone_) {
+    ssize_t n = inner_->Write(reinterpret_cast<const uint8_t*>(owed_.data()), owed_.size());
+    if (n < 0) {
+      gone_ = true;
+      break;
+    }
+    if (n == 0) return false;
+    owed_.erase(0, static_cast<size_t>(n));
+  }
+  return owed_.empty();
+}
+
+ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
+  if (gone_) return -1;
+  FlushOwed();
+  if (gone_) return -1;
+  // Taking off telnet commands and decoding UTF-8 only ever shrink the bytes, so n raw bytes
+  // give at most n door bytes and nothing has to be kept back.
+  std::string raw(std::min<size_t>(n, 4096), '\0');
+  ssize_t got = inner_->Read(reinterpret_cast<uint8_t*>(raw.data()), raw.size());
+  if (got <= 0) return got;
+  raw.resize(static_cast<size_t>(got));
+  std::string data;
+  if (telnet_) {
+    std::string reply;
+    TelnetDecode(telnetIn_, raw, data, reply);
+    owed_ += reply;
+    FlushOwed();
+  } else {
+    data = std::move(raw);
+  }
+  std::string door;
+  if (charset_ == Charset::kUtf8) {
+    Utf8ToCp437Wire(utf8In_, data, door);
+  } else {
+    door = std::move(data);
+  }
+  std::copy(door.begin(), door.end(), buf);
+  return static_cast<ssize_t>(door.size());
+}
+
+ssize_t CodedLine::Write(const uint8_t* buf, size_t n) {
+  if (gone_) return -1;
+  if (!FlushOwed()) return gone_ ? -1 : 0;
+  std::string wire;
+  std::vector<size_t> endOf;  // wire length after each door byte
+  endOf.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    wire += encoded_[buf[i]];
+    endOf.push_back(wire.size());
+  }
+  ssize_t put = inner_->Write(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+  if (put < 0) {
+    gone_ = true;
+    return -1;
+  }
+  size_t sent = static_cast<size_t>(put);
+  size_t done = static_cast<size_t>(std::upper_bound(endOf.begin(), endOf.end(), sent) - endOf.begin());
+  if (done < n && sent > (done == 0 ? 0 : endOf[done - 1])) {
+    // Part of one character went out: the rest is owed before anything else, and the door
+    // byte counts as sent.
+    owed_ = wire.substr(sent, endOf[done] - sent);
+    ++done;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+uint8_t CodedLine::ModemStatus() {
+  uint8_t s = inner_->ModemStatus();
+  if (gone_) s &= static_cast<uint8_t>(~platform::kModemCarrier);
+  return s;
+}
+
+void CodedLine::Drain(int timeoutMs) {
+  for (int waited = 0; !FlushOwed() && !gone_ && waited < timeoutMs; waited += 10) inner_->Drain(10);
+  inner_->Drain(timeoutMs);
+}
+
+void CodedLine::Restore() {
+  FlushOwed();
+  inner_->Restore();
+}
+
+std::unique_ptr<platform::SerialDevice> CallerLineFactory::Open(int port) {
+  std::unique_ptr<platform::SerialDevice> device = inner_.Open(port);
+  if (!device) return nullptr;
+  bool telnet = device->IsSocket();
+  if (!telnet && charset_ == Charset::kCp437) return device;
+  return std::make_unique<CodedLine>(std::move(device), telnet, charset_);
+}
+
+}  // namespace serial

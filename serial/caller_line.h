@@ -1,0 +1,68 @@
+// The caller's line as the driver sees it: telnet taken off a socket, and the caller's
+// character set turned into the door's CP437 and back. Ring counts stay in door bytes.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_device.h"
+#include "serial/line_codec.h"
+#include "serial/telnet.h"
+
+namespace serial {
+
+enum class Charset { kCp437, kUtf8 };
+
+// SPLASH_CHARSET's value: "utf8" or "utf-8" in any case mean UTF-8; anything else CP437.
+Charset CharsetSetting(const char* value);
+
+class CodedLine : public platform::SerialDevice {
+ public:
+  CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset);
+  ~CodedLine() override;
+
+  int Fd() const override { return inner_->Fd(); }
+  bool IsSocket() const override { return inner_->IsSocket(); }
+  bool Configure(const platform::LineFormat& format) override;
+  ssize_t Read(uint8_t* buf, size_t n) override;
+  ssize_t Write(const uint8_t* buf, size_t n) override;
+  uint8_t ModemStatus() override;
+  void Drain(int timeoutMs) override;
+  void Suspend() override { inner_->Suspend(); }
+  void Resume() override { inner_->Resume(); }
+  void Restore() override;
+
+  bool Telnet() const { return telnet_; }
+  Charset CallerCharset() const { return charset_; }
+
+ private:
+  // Sends what is owed from earlier (a split character, telnet answers). False while some is left.
+  bool FlushOwed();
+
+  std::unique_ptr<platform::SerialDevice> inner_;
+  bool telnet_;
+  Charset charset_;
+  bool greeted_ = false;
+  bool gone_ = false;
+  std::array<std::string, 256> encoded_;  // wire form of each door byte
+  std::string owed_;
+  TelnetDecoder telnetIn_;
+  Utf8Decoder utf8In_;
+};
+
+// Wraps the machine's factory: every line it opens gets telnet when it is a socket and the
+// character set of the setting; a plain line in CP437 is handed through untouched.
+class CallerLineFactory : public platform::SerialDeviceFactory {
+ public:
+  CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset) : inner_(inner), charset_(charset) {}
+  std::unique_ptr<platform::SerialDevice> Open(int port) override;
+  void NameLine(int port, const std::string& name) override { inner_.NameLine(port, name); }
+
+ private:
+  platform::SerialDeviceFactory& inner_;
+  Charset charset_;
+};
+
+}  // namespace serial
