@@ -1,0 +1,156 @@
+#include "serial/caller_line.h"
+
+#include <gtest/gtest.h>
+
+#include "serial/serial_driver.h"
+#include "tests/support/fakes.h"
+
+namespace serial {
+namespace {
+
+using testing_support::FakeClock;
+using testing_support::FakeLine;
+using testing_support::FakeSerialFactory;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+struct Coded {
+  explicit Coded(bool telnet, Charset charset) {
+    line = fakes.AddLine(1);
+    dev = std::make_unique<CodedLine>(fakes.Open(1), telnet, charset);
+    dev->Configure(platform::LineFormat{});
+  }
+  void Arrives(const std::string& bytes) { line->incoming.push_back({0, bytes}); }
+  // Everything readable now, one read at a time of at most `chunk` bytes.
+  std::string ReadAll(size_t chunk = 256) {
+    std::string out;
+    uint8_t buf[4096];
+    for (int i = 0; i < 100000 && !line->incoming.empty(); ++i) {
+      ssize_t n = dev->Read(buf, chunk);
+      if (n < 0) break;
+      out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    }
+    return out;
+  }
+  // Offers the bytes until the line took them all (or a bounded number of tries).
+  void WriteAll(const std::string& door) {
+    size_t done = 0;
+    for (int i = 0; i < 1000 && done < door.size(); ++i) {
+      ssize_t n = dev->Write(reinterpret_cast<const uint8_t*>(door.data()) + done, door.size() - done);
+      ASSERT_GE(n, 0);
+      done += static_cast<size_t>(n);
+    }
+    dev->Drain(100);
+  }
+  FakeClock clock;
+  FakeSerialFactory fakes{clock};
+  std::shared_ptr<FakeLine> line;
+  std::unique_ptr<CodedLine> dev;
+};
+
+TEST(CodedLine, TelnetGreetingOnceAndCommandsOffTheCallersBytes) {
+  Coded c(true, Charset::kCp437);
+  EXPECT_EQ(c.line->sent, TelnetGreeting());
+  c.dev->Configure(platform::LineFormat{});
+  EXPECT_EQ(c.line->sent, TelnetGreeting()) << "offered once per line";
+  c.line->sent.clear();
+
+  // A client's opening, split at every byte: the door sees only "1", ENTER, 0xFF.
+  std::string client = B({255, 253, 1, 255, 253, 24, 255, 250, 31, 0, 80, 0, 24, 255, 240, '1', 13, 0,
+                          255, 255, 13, 10});
+  for (char ch : client) c.Arrives(std::string(1, ch));
+  EXPECT_EQ(c.ReadAll(1), B({'1', 13, 255, 13}));
+  EXPECT_EQ(c.line->sent, B({255, 252, 24})) << "terminal type refused, echo agreed silently";
+}
+
+TEST(CodedLine, OutgoingBytesByCharsetAndTelnet) {
+  struct Case {
+    const char* name;
+    bool telnet;
+    Charset charset;
+    std::string door, wire;
+  } cases[] = {
+      {"0xFF doubled on telnet", true, Charset::kCp437, B({'a', 255, 'b'}), B({'a', 255, 255, 'b'})},
+      {"CP437 box drawing as UTF-8", false, Charset::kUtf8, "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
+      {"escape sequences and line ends untouched", false, Charset::kUtf8, "\x1b[1;33mA\r\n\a\b\t\f",
+       "\x1b[1;33mA\r\n\a\b\t\f"},
+      {"UTF-8 over telnet: 0xFF is a non-breaking space", true, Charset::kUtf8, B({255}), "\u00a0"},
+  };
+  for (const auto& c : cases) {
+    Coded line(c.telnet, c.charset);
+    line.line->sent.clear();
+    line.WriteAll(c.door);
+    EXPECT_EQ(line.line->sent, c.wire) << c.name;
+  }
+}
+
+TEST(CodedLine, CharacterSplitByAShortWriteGoesOutWhole) {
+  Coded c(false, Charset::kUtf8);
+  c.line->writeLimit = 2;  // every write cuts a three-byte character
+  c.WriteAll("\xC9x\xBB");
+  EXPECT_EQ(c.line->sent, "\u2554x\u2557");
+}
+
+TEST(CodedLine, IncomingUtf8BecomesCp437) {
+  Coded c(false, Charset::kUtf8);
+  // é has a CP437 form (0x82), the euro sign has none, a stray continuation byte is malformed.
+  std::string in = "\u00e9\u20ac\x80y\u2554";
+  for (char ch : in) c.Arrives(std::string(1, ch));
+  EXPECT_EQ(c.ReadAll(1), "\x82y\xC9");
+}
+
+TEST(CodedLine, EndlessSubnegotiationNeitherHangsNorLeaks) {
+  Coded c(true, Charset::kCp437);
+  c.Arrives(B({255, 250, 24}) + std::string(65536, 'x'));
+  EXPECT_EQ(c.ReadAll(), "");
+  c.Arrives(B({255, 240}) + "ok" + B({255}));  // truncated IAC at the end waits for its next byte
+  EXPECT_EQ(c.ReadAll(), "ok");
+  c.Arrives(B({255}) + "!");
+  EXPECT_EQ(c.ReadAll(), B({255, '!'}));
+}
+
+TEST(CallerLineFactory, DriverCountsDoorBytes) {
+  FakeClock clock;
+  FakeSerialFactory fakes{clock};
+  auto line = fakes.AddLine(1);
+  CallerLineFactory factory(fakes, Charset::kUtf8);
+  Driver d(factory);
+  ASSERT_EQ(ComOpen(d, 1, 38400, 0, 1, 8), kOk);
+  ASSERT_EQ(ComSend(d, 1, "\xC9\xCD\xBB"), kOk);
+  int transmitted = 0, waiting = 0;
+  ASSERT_EQ(ComTransmitStatus(d, 1, transmitted, waiting), kOk);
+  EXPECT_EQ(transmitted, 3);
+  EXPECT_EQ(waiting, 0);
+  EXPECT_EQ(line->sent, "\u2554\u2550\u2557");
+  line->incoming.push_back({0, "\u00e9"});
+  int count = 0;
+  ASSERT_EQ(ComReceivedCount(d, 1, count), kOk);
+  EXPECT_EQ(count, 1);
+}
+
+TEST(CallerLineFactory, PlainLineHandedThrough) {
+  FakeClock clock;
+  FakeSerialFactory fakes{clock};
+  fakes.AddLine(1);
+  CallerLineFactory factory(fakes, Charset::kCp437);
+  auto dev = factory.Open(1);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dynamic_cast<CodedLine*>(dev.get()), nullptr);
+  EXPECT_EQ(factory.Open(2), nullptr);
+}
+
+TEST(CharsetSetting, Values) {
+  EXPECT_EQ(CharsetSetting(nullptr), Charset::kCp437);
+  EXPECT_EQ(CharsetSetting(""), Charset::kCp437);
+  EXPECT_EQ(CharsetSetting("cp437"), Charset::kCp437);
+  EXPECT_EQ(CharsetSetting("UTF-8"), Charset::kUtf8);
+  EXPECT_EQ(CharsetSetting("utf8"), Charset::kUtf8);
+  EXPECT_EQ(CharsetSetting("latin1"), Charset::kCp437);
+}
+
+}  // namespace
+}  // namespace serial
