@@ -139,6 +139,34 @@ TEST_F(AttachTest, KeysComeAfterTheOwnTerminalsAndGarbageNeverBecomesAKey) {
   EXPECT_EQ(got, (std::vector<std::string>{"L", keys::F3, "h"}));
 }
 
+TEST_F(AttachTest, FloodOfKeysAndGarbageIsBoundedAndTheDoorGoesOn) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  std::string flood;
+  for (int i = 0; i < 3000; ++i) flood += attach::EncodeKey("a");
+  unsigned seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    flood.push_back(static_cast<char>(seed >> 16));
+  }
+  // The door reads a little on every pass; the client writes from its own thread.
+  std::thread sender([&] { (void)::send(c.fd, flood.data(), flood.size(), MSG_NOSIGNAL); });
+  size_t keys = 0;
+  PollWaiter waiter;
+  for (int pass = 0; pass < 200; ++pass) {
+    std::vector<WaitFd> fds;
+    door->WaitFds(fds);
+    waiter.Wait(fds, 10);
+  }
+  sender.join();
+  // Nobody took keys meanwhile: the queue kept only so many.
+  while (!door->LocalKey().empty()) ++keys;
+  EXPECT_EQ(keys, AttachTerminal::kMaxKeys);
+  EXPECT_TRUE(door->ClientAttached());
+  door->Present(Showing("still here"));
+}
+
 TEST_F(AttachTest, SecondSysopIsRefusedWithAReasonAndTheFirstStays) {
   door->SetNode(2);
   Client first(door->SocketPath());
