@@ -1,12 +1,14 @@
 """The sysop attaches to a headless door from another terminal: splash-attach under tmux.
 
-The door runs as a board runs it today, with no terminal of its own (headless) and the caller on
-a pty; the sysop's screen is splash-attach in a private tmux server. Every wait is bounded.
+The door runs as a board runs it today: a child in a session of its own, no terminal for the
+sysop, the caller's pty as its standard input and output. The sysop's screen is splash-attach in
+a private tmux server. Every wait is bounded.
 """
 import os
 import pwd
 import shlex
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -14,10 +16,35 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Board, Caller, Door, door_sys  # noqa: E402
+from harness import Board, Caller, door_sys  # noqa: E402
 
 SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
 ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
+
+
+class StdioDoor:
+    """SPLASH started with the caller's line as standard input and output (SPLASH_COM1=-)."""
+
+    def __init__(self, board, args, caller):
+        env = dict(os.environ, SPLASH_COM1="-", TZ="UTC")
+        env.pop("SPLASH_HEADLESS", None)  # headless because it has no terminal, not by request
+        self.proc = subprocess.Popen([SPLASH] + list(args), cwd=board.dir, env=env,
+                                     stdin=caller.slave, stdout=caller.slave,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+
+    def wait(self, timeout=20.0):
+        try:
+            _, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("splash did not end within %.0f s" % timeout)
+        self.stderr = err
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.communicate()
 
 
 def drop_line(board, number):
@@ -31,7 +58,7 @@ class Attach(unittest.TestCase):
         self.board.write("DOOR.SYS", door_sys(node=1))
         cfg = self.board.config("DOOR.SYS")
         self.caller = Caller()
-        self.door = Door(self.board, [cfg], self.caller)
+        self.door = StdioDoor(self.board, [cfg], self.caller)
         self.sock = self.board.path("splash-node1.sock")
         self.tmux_socket = "splash-attach-e2e-%d" % os.getpid()
         self.sessions = 0
@@ -185,6 +212,23 @@ class Attach(unittest.TestCase):
         # The door still answers: a new sysop can attach.
         term = self.attach()
         self.wait_text(term, "Hatchway 4.0")
+
+    def test_socket_goes_on_a_signal_and_a_crashed_doors_is_replaced(self):
+        self.wait_socket()
+        self.caller.wait_for("ANY KEY", timeout=15)
+        self.door.kill()  # a crash: nothing is cleaned up
+        self.assertTrue(stat.S_ISSOCK(os.lstat(self.sock).st_mode), "a crashed door leaves its socket")
+        self.caller.close()
+
+        self.caller = Caller()
+        self.door = StdioDoor(self.board, ["DOOR.CFG"], self.caller)
+        self.caller.wait_for("ANY KEY", timeout=15)
+        term = self.attach()
+        self.wait_text(term, "Hatchway 4.0")
+        self.door.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.door.wait(), 0)
+        self.assertFalse(os.path.exists(self.sock), "the socket goes with the door")
+        self.wait_text(term, "ATTACH-EXIT=0")
 
     def test_another_user_is_refused(self):
         if os.geteuid() != 0 or not shutil.which("setpriv"):
