@@ -178,12 +178,24 @@ std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name) {
   return std::make_unique<StreamDevice>(fd, fd);
 }
 
+bool TerminalDevice(int fd, dev_t& device) {
+  unsigned int real = 0;
+  if (ioctl(fd, TIOCGDEV, &real) == 0) {
+    device = static_cast<dev_t>(real);
+    return true;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  device = st.st_rdev;
+  return true;
+}
+
 bool IsControllingTerminal(int fd) {
   if (!isatty(fd)) return false;
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return false;
-  struct stat a{}, b{};
-  bool same = fstat(tty, &a) == 0 && fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+  dev_t a = 0, b = 0;
+  bool same = TerminalDevice(tty, a) && TerminalDevice(fd, b) && a == b;
   ::close(tty);
   return same;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/serial_device.h"
 
@@ -21,5 +22,8 @@ std::string StreamLineProblem(std::string_view name);
 std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name);
 // The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
 bool IsControllingTerminal(int fd);
+// The device number of the terminal behind fd. /dev/tty itself stats as its own node (5,0),
+// never as the terminal it stands for; the kernel tells the real one (TIOCGDEV).
+bool TerminalDevice(int fd, dev_t& device);
 
 }  // namespace platform

@@ -156,6 +156,9 @@ TEST(IsCallersLine, DescriptorNamedAsTheLine) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   struct stat tty{};
   ASSERT_EQ(fstat(slave, &tty), 0);
+  dev_t device = 0;
+  ASSERT_TRUE(TerminalDevice(slave, device));
+  EXPECT_EQ(device, tty.st_rdev);
   setenv("SPLASH_COM4", ("fd:" + std::to_string(slave)).c_str(), 1);
   EXPECT_TRUE(IsCallersLine(tty, -1));
   setenv("SPLASH_COM4", "fd:4321", 1);

@@ -365,7 +365,7 @@ std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return HeadlessTerminal();
   struct stat tty{};
-  if (!isatty(fd) || fstat(fd, &tty) != 0 || IsCallersLine(tty, callerFd)) {
+  if (!isatty(fd) || fstat(fd, &tty) != 0 || !TerminalDevice(fd, tty.st_rdev) || IsCallersLine(tty, callerFd)) {
     ::close(fd);
     return HeadlessTerminal();
   }
