@@ -170,6 +170,20 @@ bool FileExists(std::string_view name) {
   return errno != ENOENT;
 }
 
+bool ReadToEnd(int fd, std::string& out, int& err) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view name, std::string* error) {
   std::string path = ResolvePath(name);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -184,20 +198,13 @@ std::optional<std::string> ReadWholeFile(std::string_view name, std::string* err
     return std::nullopt;
   }
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      if (error) *error = Reason(path, err);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
+  int err = 0;
+  bool ok = ReadToEnd(fd, data, err);
   ::close(fd);
+  if (!ok) {
+    if (error) *error = Reason(path, err);
+    return std::nullopt;
+  }
   return data;
 }
 

@@ -19,6 +19,9 @@ bool FileExists(std::string_view name);
 // Whole file, or nullopt with a reason in *error (text files end at ^Z only where the caller cuts).
 std::optional<std::string> ReadWholeFile(std::string_view name, std::string* error = nullptr);
 
+// Everything left to read on a descriptor (restarting after signals); false with errno in err.
+bool ReadToEnd(int fd, std::string& out, int& err);
+
 // Write a temporary file beside the target, fsync, rename over it; keeps the old file's
 // mode and owner when it exists. False with a reason in *error.
 bool AtomicReplace(std::string_view name, std::string_view bytes, std::string* error = nullptr,

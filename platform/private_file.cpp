@@ -1,5 +1,7 @@
 #include "platform/private_file.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -70,20 +72,13 @@ std::optional<std::string> ReadPrivateFile(std::string_view name, std::string* e
   int fd = OpenPlain(path, O_RDONLY, error, "Cannot read");
   if (fd < 0) return std::nullopt;
   std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      Fail(error, "Cannot read", path, err);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  int err = 0;
+  bool ok = ReadToEnd(fd, out, err);
   ::close(fd);
+  if (!ok) {
+    Fail(error, "Cannot read", path, err);
+    return std::nullopt;
+  }
   return out;
 }
 

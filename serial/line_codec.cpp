@@ -1,8 +1,5 @@
 #include "serial/line_codec.h"
 
-#include <array>
-#include <unordered_map>
-
 #include "platform/cp437.h"
 
 namespace serial {
@@ -12,40 +9,10 @@ bool PassesAsIs(uint8_t b) {
   return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 27;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, uint8_t> m;
-    for (int b = 255; b >= 1; --b) m[platform::Cp437ToUnicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
-    return m;
-  }();
-  return table;
-}
-
+// Only ASCII and characters the PC could show come in; the rest is dropped, not turned into '?'.
 void Finish(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-    return;
-  }
-  auto it = ReverseTable().find(c);
-  if (it != ReverseTable().end()) out.push_back(static_cast<char>(it->second));
+  uint8_t b = platform::UnicodeToCp437(c);
+  if (b != '?' || c == U'?') out.push_back(static_cast<char>(b));
 }
 
 }  // namespace
@@ -58,7 +25,7 @@ std::string Cp437ToWireUtf8(std::string_view cp437) {
     if (b < 0x80 && (b >= 0x20 || PassesAsIs(b)) && b != 0x7F) {
       out.push_back(ch);
     } else {
-      AppendUtf8(out, platform::Cp437ToUnicode(b));
+      out += platform::Cp437ToUtf8(std::string_view(&ch, 1));
     }
   }
   return out;
