@@ -82,6 +82,13 @@ struct AttachTest : ::testing::Test {
     own = fake.get();
     door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path());
   }
+  // The attached sysop types F5 and the door reads it, as a wait loop would.
+  void AskForShell(Client& c) {
+    ASSERT_TRUE(c.Read(*door));
+    c.Send(attach::EncodeKey(keys::F5));
+    ASSERT_TRUE(c.Read(*door));
+    ASSERT_EQ(door->LocalKey(), keys::F5);
+  }
   FakeClock clock;
   TempFolder folder;
   FakeTerminal* own;
@@ -231,16 +238,13 @@ TEST_F(AttachTest, StalledClientIsDroppedAndTheDoorGoesOn) {
     door->Present(v);
   }
   EXPECT_FALSE(door->ClientAttached());
-  EXPECT_EQ(own->presentCount > 0, true);
+  EXPECT_GT(own->presentCount, 0);
 }
 
 TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
   door->SetNode(1);
   Client c(door->SocketPath());
-  ASSERT_TRUE(c.Read(*door));
-  c.Send(attach::EncodeKey(keys::F5));
-  ASSERT_TRUE(c.Read(*door));
-  ASSERT_EQ(door->LocalKey(), keys::F5);
+  ASSERT_NO_FATAL_FAILURE(AskForShell(c));
 
   // The client answers the shell request from its own thread, as splash-attach would.
   std::thread sysop([&] {
@@ -276,10 +280,7 @@ TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
 TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {
   door->SetNode(1);
   Client c(door->SocketPath());
-  ASSERT_TRUE(c.Read(*door));
-  c.Send(attach::EncodeKey(keys::F5));
-  ASSERT_TRUE(c.Read(*door));
-  ASSERT_EQ(door->LocalKey(), keys::F5);
+  ASSERT_NO_FATAL_FAILURE(AskForShell(c));
   std::thread gone([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::shutdown(c.fd, SHUT_RDWR);

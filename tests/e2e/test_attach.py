@@ -180,14 +180,24 @@ class Attach(unittest.TestCase):
         self.assertFalse(os.path.exists(self.sock), "the socket goes with the door")
         self.wait_text(again, "ATTACH-EXIT=0")
 
-    def test_shell_runs_in_the_attached_terminal(self):
+    def attached(self):
+        """A sysop attached once the door shows its title pause; returns the tmux session."""
         self.wait_socket()
         self.caller.wait_for("ANY KEY", timeout=15)
         term = self.attach()
         self.wait_text(term, "Hatchway 4.0")
+        return term
+
+    def shell_from(self, term):
+        """F5 in the attached terminal until its shell prompts; returns the caller's mark."""
         mark = self.caller.mark()
         self.keys(term, "F5")
         self.wait_text(term, "attached-shell>")
+        return mark
+
+    def test_shell_runs_in_the_attached_terminal(self):
+        term = self.attached()
+        mark = self.shell_from(term)
         self.caller.wait_for("Sysop has exited to DOS", since=mark)
         self.assertTrue(os.path.exists(self.board.path("HW40.BSV")))
         self.keys(term, "-l", "echo shell-was-here")
@@ -200,13 +210,8 @@ class Attach(unittest.TestCase):
         self.assertFalse(os.path.exists(self.board.path("HW40.BSV")))
 
     def test_client_that_vanishes_in_the_shell_lets_the_door_resume(self):
-        self.wait_socket()
-        self.caller.wait_for("ANY KEY", timeout=15)
-        term = self.attach()
-        self.wait_text(term, "Hatchway 4.0")
-        mark = self.caller.mark()
-        self.keys(term, "F5")
-        self.wait_text(term, "attached-shell>")
+        term = self.attached()
+        mark = self.shell_from(term)
         self.tmux("kill-session", "-t", term)
         self.caller.wait_for("Thank you for waiting!", since=mark)
         # The door still answers: a new sysop can attach.
