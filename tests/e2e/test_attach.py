@@ -2,7 +2,8 @@
 
 The door runs as a board runs it today: a child in a session of its own, no terminal for the
 sysop, the caller's pty as its standard input and output. The sysop's screen is splash-attach in
-a private tmux server. Every wait is bounded.
+a private tmux server. A door with a screen of its own may be attached to as well. Every wait
+is bounded.
 """
 import os
 import pwd
@@ -12,6 +13,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -51,34 +53,21 @@ def drop_line(board, number):
     return board.read("DOOR.SYS").decode("cp437").split("\r\n")[number - 1]
 
 
-@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
-class Attach(unittest.TestCase):
-    def setUp(self):
-        self.board = Board()
-        self.board.write("DOOR.SYS", door_sys(node=1))
-        cfg = self.board.config("DOOR.SYS")
-        self.caller = Caller()
-        self.door = StdioDoor(self.board, [cfg], self.caller)
-        self.sock = self.board.path("splash-node1.sock")
-        self.tmux_socket = "splash-attach-e2e-%d" % os.getpid()
-        self.sessions = 0
-
-    def tearDown(self):
-        subprocess.run(["tmux", "-L", self.tmux_socket, "kill-server"], capture_output=True)
-        self.door.kill()
-        self.caller.close()
-        self.board.close()
+class Tmux:
+    """A private tmux server whose 80x25 sessions are the sysop's terminals."""
 
     def tmux(self, *args, env=None):
         return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
                               capture_output=True, text=True, check=True).stdout
 
-    def attach(self):
-        """splash-attach in a fresh 80x25 session; returns the session's name."""
-        self.sessions += 1
+    def attach(self, folder):
+        """splash-attach to node 1 in folder, in a fresh session; returns the session's name."""
+        return self.session("cd %s && %s 1; echo ATTACH-EXIT=$?; sleep 60"
+                            % (shlex.quote(folder), shlex.quote(ATTACH)))
+
+    def session(self, script):
+        self.sessions = getattr(self, "sessions", 0) + 1
         name = "sysop%d" % self.sessions
-        script = ("cd %s && %s 1; echo ATTACH-EXIT=$?; sleep 60"
-                  % (shlex.quote(self.board.dir), shlex.quote(ATTACH)))
         env = dict(os.environ)
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
@@ -103,6 +92,27 @@ class Attach(unittest.TestCase):
 
     def keys(self, session, *keys):
         self.tmux("send-keys", "-t", session, *keys)
+
+    def kill_tmux(self):
+        subprocess.run(["tmux", "-L", self.tmux_socket, "kill-server"], capture_output=True)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class Attach(Tmux, unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.board.write("DOOR.SYS", door_sys(node=1))
+        cfg = self.board.config("DOOR.SYS")
+        self.caller = Caller()
+        self.door = StdioDoor(self.board, [cfg], self.caller)
+        self.sock = self.board.path("splash-node1.sock")
+        self.tmux_socket = "splash-attach-e2e-%d" % os.getpid()
+
+    def tearDown(self):
+        self.kill_tmux()
+        self.door.kill()
+        self.caller.close()
+        self.board.close()
 
     def wait_socket(self, timeout=15.0):
         end = time.monotonic() + timeout
@@ -135,7 +145,7 @@ class Attach(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(mode), 0o600)
         self.caller.wait_for("ANY KEY", timeout=15)
 
-        first = self.attach()
+        first = self.attach(self.board.dir)
         shown = self.wait_text(first, "Hatchway 4.0")
         row24, row25 = self.status_rows(shown)
         self.assertIn("(38400) JOHN SMITH", row24)
@@ -168,7 +178,7 @@ class Attach(unittest.TestCase):
         self.wait_text(first, "ATTACH-EXIT=0")
         self.assertIsNone(self.door.proc.poll())
 
-        again = self.attach()
+        again = self.attach(self.board.dir)
         shown = self.wait_text(again, "Hatchway 4.0")
         self.assertIn("P", self.flags(shown))
         self.assertIn("hi from the sysop", shown)
@@ -184,7 +194,7 @@ class Attach(unittest.TestCase):
         """A sysop attached once the door shows its title pause; returns the tmux session."""
         self.wait_socket()
         self.caller.wait_for("ANY KEY", timeout=15)
-        term = self.attach()
+        term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
         return term
 
@@ -215,7 +225,7 @@ class Attach(unittest.TestCase):
         self.tmux("kill-session", "-t", term)
         self.caller.wait_for("Thank you for waiting!", since=mark)
         # The door still answers: a new sysop can attach.
-        term = self.attach()
+        term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
 
     def test_socket_goes_on_a_signal_and_a_crashed_doors_is_replaced(self):
@@ -228,7 +238,7 @@ class Attach(unittest.TestCase):
         self.caller = Caller()
         self.door = StdioDoor(self.board, ["DOOR.CFG"], self.caller)
         self.caller.wait_for("ANY KEY", timeout=15)
-        term = self.attach()
+        term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
         self.door.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.door.wait(), 0)
@@ -257,8 +267,47 @@ class Attach(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("refused", r.stderr)
         # The door's own user still gets in.
-        term = self.attach()
+        term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class OwnScreenToo(Tmux, unittest.TestCase):
+    """A door with its own sysop screen (local mode under tmux) attached to from another one."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="splash-attach-own-")
+        sample = os.path.join(os.environ.get("SPLASH_SOURCE", "."), "sample")
+        for name in os.listdir(sample):
+            shutil.copy(os.path.join(sample, name), self.folder)
+        self.tmux_socket = "splash-attach-own-%d" % os.getpid()
+        self.door = self.session("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; sleep 60"
+                                 % (shlex.quote(self.folder), shlex.quote(SPLASH)))
+
+    def tearDown(self):
+        self.kill_tmux()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def status(self, session):
+        return self.screen(session).split("\n")[23:25]
+
+    def test_both_screens_show_the_same_cells_and_both_keyboards_work(self):
+        self.wait_text(self.door, "Please enter your full complete name?")
+        self.keys(self.door, "Bob Jones", "Enter")
+        self.wait_text(self.door, "ANSI graphics")
+        self.keys(self.door, "Y")
+        time.sleep(0.2)
+        self.keys(self.door, "Enter")
+        self.wait_text(self.door, "ANY KEY")
+        sysop = self.attach(self.folder)
+        self.wait_text(sysop, "BOB JONES")
+        self.wait_screen(sysop, lambda s: self.status(sysop) == self.status(self.door), "the same status")
+        self.keys(sysop, "F3")
+        self.wait_screen(self.door, lambda s: "(PBA)" in s, "F3 from the attached terminal")
+        self.wait_screen(sysop, lambda s: self.status(sysop) == self.status(self.door), "the same status")
+        self.keys(self.door, "F8")
+        self.assertIn("EXIT=0", self.wait_text(self.door, "EXIT="))
+        self.wait_text(sysop, "ATTACH-EXIT=0")
 
 
 if __name__ == "__main__":
