@@ -51,7 +51,9 @@ class StreamDevice : public SerialDevice {
     cfmakeraw(&t);
     cfsetispeed(&t, is);
     cfsetospeed(&t, os);
-    t.c_cflag |= CREAD | CLOCAL;
+    // CLOCAL stays as the board left it: on a modem line its absence is what makes the
+    // kernel send SIGHUP when the carrier drops.
+    t.c_cflag |= CREAD;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     return tcsetattr(in_, TCSANOW, &t) == 0;
