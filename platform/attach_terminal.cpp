@@ -290,7 +290,17 @@ void AttachTerminal::DropClient() {
 
 int AttachTerminal::RunShell() {
   if (lastKeyFromClient_ && client_ >= 0) return RemoteShell();
-  return inner_->RunShell();
+  int status = inner_->RunShell();
+  // What the attached sysop typed while the door sat in the local shell is not for the door.
+  inShell_ = true;
+  for (int i = 0; i < 16 && client_ >= 0; ++i) {
+    pollfd p{client_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    ReadClient();
+  }
+  inShell_ = false;
+  keys_.clear();
+  return status;
 }
 
 // The shell runs in the attached terminal; the door waits as it waits for a local shell, but

@@ -270,11 +270,15 @@ TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
   EXPECT_EQ(own->shellRuns, 0);
   EXPECT_EQ(door->LocalKey(), "") << "keys typed for the shell are not the door's";
 
-  // A local key asking for the shell runs it on the door's own terminal.
+  // A local key asking for the shell runs it on the door's own terminal; what the attached
+  // sysop typed meanwhile is dropped with it.
   own->Key(keys::F5);
   ASSERT_EQ(door->LocalKey(), keys::F5);
+  own->onShell = [&] { c.Send(attach::EncodeKey(keys::F8)); };
   door->RunShell();
   EXPECT_EQ(own->shellRuns, 1);
+  EXPECT_EQ(door->LocalKey(), "");
+  EXPECT_TRUE(door->ClientAttached());
 }
 
 TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {
