@@ -1,15 +1,16 @@
 // splash-attach: the sysop's screen and keys of a running door, from any terminal.
 // Usage: splash-attach [NODE | SOCKET]   (node 1 in SPLASH_ATTACH_DIR or the working folder)
 // Ctrl-] detaches and leaves the door running.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/attach_protocol.h"
@@ -54,7 +55,7 @@ int ConnectTo(const std::string& path, std::string& problem) {
     int err = errno;
     ::close(fd);
     problem = err == ENOENT || err == ECONNREFUSED ? "no door answers on " + path
-                                                  : path + ": " + std::strerror(err);
+                                                   : path + ": " + std::strerror(err);
     return -1;
   }
   return fd;
@@ -135,7 +136,8 @@ Outcome Run(int fd, const std::string& path, std::vector<attach::Message> pendin
     if (r < 0 && errno != EINTR) return {1, std::string("poll: ") + std::strerror(errno)};
     if (p[2].revents & POLLIN) platform::DrainSignalFd();
     // A terminal that went away (its window closed) reads as hang-up for ever: leave.
-    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return {0, "the terminal has gone; detached from " + path};
+    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+      return {0, "the terminal has gone; detached from " + path};
     for (std::string key = term->LocalKey(); !key.empty(); key = term->LocalKey()) {
       if (key.size() == 1 && key[0] == kDetachKey) return {0, "detached from " + path + "; the door runs on"};
       std::string bytes = attach::EncodeKey(key);
@@ -158,7 +160,8 @@ int main(int argc, char** argv) {
     return argc > 2 ? 1 : 0;
   }
   std::string arg = argc == 2 ? argv[1] : "1";
-  std::string path = AllDigits(arg) ? platform::AttachSocketPath(platform::AttachFolder(), std::stoi(arg)) : arg;
+  std::string path =
+      AllDigits(arg) ? platform::AttachSocketPath(platform::AttachFolder(), std::stoi(arg)) : arg;
 
   platform::InstallSignalHandlers();
   Outcome out;

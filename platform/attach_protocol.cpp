@@ -132,7 +132,8 @@ bool ApplyScreen(const Message& m, VideoBuffer& screen) {
     for (size_t at = kCursorBytes; at < p.size();) {
       size_t offset = Byte(p, at) | (Byte(p, at + 1) << 8), count = Byte(p, at + 2);
       at += kRunHeader;
-      for (size_t k = 0; k < count; ++k, at += 2) screen.cells[offset + k] = Cell{Byte(p, at), Byte(p, at + 1)};
+      for (size_t k = 0; k < count; ++k, at += 2)
+        screen.cells[offset + k] = Cell{Byte(p, at), Byte(p, at + 1)};
     }
   } else {
     return false;

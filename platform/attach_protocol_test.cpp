@@ -51,7 +51,8 @@ TEST(AttachProtocol, MessageStreamsDecodeTheSameAtEverySplit) {
       {"one key", EncodeKey("a"), {{'K', "a"}}},
       {"function key keeps its NUL", EncodeKey(keys::F3), {{'K', keys::F3}}},
       {"empty payload", Encode(Type::kBell, ""), {{'B', ""}}},
-      {"several in a row", EncodeKey(keys::F10) + EncodeKey("h") + EncodeShellDone(0),
+      {"several in a row",
+       EncodeKey(keys::F10) + EncodeKey("h") + EncodeShellDone(0),
        {{'K', keys::F10}, {'K', "h"}, {'D', std::string(1, '\0')}}},
       {"unknown type passed on", std::string("Z\x02\x00hi", 5) + EncodeKey("q"), {{'Z', "hi"}, {'K', "q"}}},
       {"oversized message skipped whole, next one kept",
@@ -76,9 +77,14 @@ TEST(AttachProtocol, KeysAreOneCharacterOrNulAndScanCode) {
     std::string key;
     bool valid;
   } cases[] = {
-      {"a", true}, {keys::AltX, true}, {"\x1b", true}, {"", false},
+      {"a", true},
+      {keys::AltX, true},
+      {"\x1b", true},
+      {"", false},
       {std::string(1, '\0'), false},  // half a function key
-      {"ab", false}, {std::string(2, '\0'), false}, {std::string("\0\x3d\x3d", 3), false},
+      {"ab", false},
+      {std::string(2, '\0'), false},
+      {std::string("\0\x3d\x3d", 3), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.key));
@@ -99,7 +105,8 @@ TEST(AttachProtocol, ChangesTurnTheShownScreenIntoTheNewOne) {
       {"one cell", Screen("Jello world")},
       {"scattered cells", Screen("HeLlo WorlD")},
       {"attribute only", Screen("Hello world", 0x1E)},
-      {"whole screen", [] {
+      {"whole screen",
+       [] {
          VideoBuffer v;
          for (auto& cell : v.cells) cell = Cell{'#', 0x4F};
          v.cursorRow = 25;

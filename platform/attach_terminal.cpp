@@ -1,13 +1,14 @@
 #include "platform/attach_terminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/signals.h"
 
@@ -92,8 +93,9 @@ void AttachTerminal::RemoveSocket() {
   listen_ = -1;
   if (path_.empty()) return;
   // Only the file this door made: a successor's socket of the same name stays.
-  struct stat st{};
-  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == sockDev_ && st.st_ino == sockIno_) {
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == sockDev_ &&
+      st.st_ino == sockIno_) {
     ::unlink(path_.c_str());
   }
   path_.clear();
@@ -121,7 +123,7 @@ void AttachTerminal::SetNode(int node) {
     problem_ = path + ": name too long for a socket";
     return;
   }
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
       problem_ = path + ": exists and is not a socket; left alone";
@@ -216,8 +218,8 @@ void AttachTerminal::AcceptWaiting() {
       continue;
     }
     if (client_ >= 0) {
-      SendAndClose(fd, attach::Encode(attach::Type::kRefused,
-                                      "Another sysop is already attached to node " + std::to_string(node_) + "."));
+      SendAndClose(fd, attach::Encode(attach::Type::kRefused, "Another sysop is already attached to node " +
+                                                                  std::to_string(node_) + "."));
       continue;
     }
     client_ = fd;

@@ -2,11 +2,12 @@
 // from any terminal (splash-attach) even when the board started the door without one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "platform/attach_protocol.h"
 #include "platform/sysop_terminal.h"
@@ -77,8 +78,8 @@ class AttachTerminal : public SysopTerminal {
   bool shellDone_ = false;
   int shellStatus_ = 0;
 
-  VideoBuffer last_;        // what the door last presented
-  VideoBuffer clientHas_;   // what the client was sent
+  VideoBuffer last_;       // what the door last presented
+  VideoBuffer clientHas_;  // what the client was sent
 };
 
 // The door's terminal, attachable on a socket in AttachFolder().

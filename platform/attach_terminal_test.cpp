@@ -1,14 +1,14 @@
 #include "platform/attach_terminal.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
@@ -38,7 +38,9 @@ struct Client {
   ~Client() {
     if (fd >= 0) ::close(fd);
   }
-  void Send(const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
   // Messages until none arrives for a moment (bounded); false when the door closed.
   bool Read(AttachTerminal& door, int rounds = 5) {
     bool open = true;
@@ -99,7 +101,7 @@ TEST_F(AttachTest, SocketIsTheNodesOwnerOnlyAndGoesAtTheEnd) {
   door->SetNode(3);
   std::string path = folder.File("splash-node3.sock");
   EXPECT_EQ(door->SocketPath(), path);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -130,11 +132,14 @@ TEST_F(AttachTest, KeysComeAfterTheOwnTerminalsAndGarbageNeverBecomesAKey) {
   Client c(door->SocketPath());
   ASSERT_TRUE(c.Read(*door));
   own->Key("L");
-  std::string garbage = std::string("\x4b\x01\x00\x00", 4)       // NUL alone: half a function key
+  std::string garbage = std::string("\x4b\x01\x00\x00", 4)        // NUL alone: half a function key
                         + std::string("\x4b\x02\x00\x00\x00", 5)  // NUL and no scan code
-                        + std::string("\x4b\x02\x00" "ab", 5)         // two characters are no key
-                        + std::string("Z\x01\x00q", 4)             // unknown message
-                        + std::string("\x4b\x00\x00", 3);          // empty key
+                        + std::string(
+                              "\x4b\x02\x00"
+                              "ab",
+                              5)                           // two characters are no key
+                        + std::string("Z\x01\x00q", 4)     // unknown message
+                        + std::string("\x4b\x00\x00", 3);  // empty key
   c.Send(garbage + attach::EncodeKey(keys::F3) + attach::EncodeKey("h"));
   ASSERT_TRUE(c.Read(*door));
   std::vector<std::string> got;
@@ -216,7 +221,7 @@ TEST_F(AttachTest, StaleSocketIsReplacedButALiveOneOrAPlainFileIsLeftAlone) {
   EXPECT_EQ(other.SocketPath(), "");
   EXPECT_NE(other.Problem().find("another door answers"), std::string::npos);
   other.RemoveSocket();
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << "the live door's socket stays";
 
   folder.Write("splash-node5.sock", "not a socket");
