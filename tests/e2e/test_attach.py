@@ -10,6 +10,7 @@ import pwd
 import shlex
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -244,6 +245,27 @@ class Attach(Tmux, unittest.TestCase):
         self.assertEqual(self.door.wait(), 0)
         self.assertFalse(os.path.exists(self.sock), "the socket goes with the door")
         self.wait_text(term, "ATTACH-EXIT=0")
+
+    def test_garbage_from_a_client_never_reaches_the_caller(self):
+        self.wait_socket()
+        self.caller.wait_for("ANY KEY", timeout=15)
+        mark = self.caller.mark()
+        garbage = (b"K\x01\x00\x00"              # NUL alone: half a function key
+                   + b"K\x02\x00ab"               # two characters are no key
+                   + b"K\x00\x00"                 # no key at all
+                   + b"Z\x05\x00hello"            # a message nobody knows
+                   + b"Q\xff\xff" + b"x" * 65535  # longer than any message: skipped
+                   + bytes(200000))                # a flood of empty unknown messages
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(10)
+            s.connect(self.sock)
+            s.recv(65536)  # the screen
+            s.sendall(garbage + b"K\x01\x00")  # ends in half a header
+        # Attaching again works once the door read it all and dropped the client at its end.
+        term = self.attach(self.board.dir)
+        self.wait_text(term, "Hatchway 4.0")
+        self.assertIsNone(self.door.proc.poll())
+        self.assertEqual(self.caller.text()[mark:], "")
 
     def test_another_user_is_refused(self):
         if os.geteuid() != 0 or not shutil.which("setpriv"):
