@@ -261,7 +261,10 @@ class Attach(Tmux, unittest.TestCase):
             s.connect(self.sock)
             s.recv(65536)  # the screen
             s.sendall(garbage + b"K\x01\x00")  # ends in half a header
-        # Attaching again works once the door read it all and dropped the client at its end.
+            s.shutdown(socket.SHUT_WR)
+            # The door hangs up once it has read everything up to our end.
+            while s.recv(65536):
+                pass
         term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
         self.assertIsNone(self.door.proc.poll())
