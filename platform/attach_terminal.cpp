@@ -202,8 +202,9 @@ void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
 }
 
 void AttachTerminal::Service() {
-  AcceptWaiting();
+  // A client's hang-up first, so the sysop who detached and attached again is not turned away.
   ReadClient();
+  AcceptWaiting();
   Flush();
 }
 

@@ -225,9 +225,17 @@ class Attach(Tmux, unittest.TestCase):
         mark = self.shell_from(term)
         self.tmux("kill-session", "-t", term)
         self.caller.wait_for("Thank you for waiting!", since=mark)
-        # The door still answers: a new sysop can attach.
-        term = self.attach(self.board.dir)
-        self.wait_text(term, "Hatchway 4.0")
+        # The door still answers: a new sysop can attach once the old client has noticed its
+        # window is gone and left (that takes it a moment of its own).
+        for _ in range(50):
+            term = self.attach(self.board.dir)
+            shown = self.wait_screen(term, lambda s: "Hatchway 4.0" in s or "ATTACH-EXIT" in s,
+                                     "the screen or a refusal")
+            if "Hatchway 4.0" in shown:
+                break
+            self.assertIn("Another sysop is already attached", shown)
+            time.sleep(0.1)
+        self.assertIn("Hatchway 4.0", shown)
 
     def test_socket_goes_on_a_signal_and_a_crashed_doors_is_replaced(self):
         self.wait_socket()
