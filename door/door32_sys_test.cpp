@@ -119,6 +119,14 @@ TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
   close(pipeFds[1]);
 }
 
+TEST_F(Door32SysTest, SampleIsALocalLogon) {
+  Put("DOOR32.SYS", SampleFile("DOOR32.SYS"), "DOOR32");
+  ASSERT_TRUE(ReadsFile()) << ended.message;
+  ExpectLine(1, 0, 8, "comm type 0, handle 0");
+  EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
+  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
+}
+
 TEST_F(Door32SysTest, TooShortFileAndNothingWrittenBack) {
   PutLines({"0", "0", "0", "X", "1", "Ann"});
   ASSERT_FALSE(ReadsFile());
