@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/output_queue.h"
 #include "platform/stream_device.h"
 #include "platform/termios_device.h"
 
@@ -65,12 +66,6 @@ void ApplyLineFormat(struct termios& t, const LineFormat& f) {
 }
 
 namespace {
-
-int64_t NowMs() {
-  struct timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 class TermiosDevice : public SerialDevice {
  public:
@@ -138,16 +133,7 @@ class TermiosDevice : public SerialDevice {
 
   void Drain(int timeoutMs) override {
     if (fd_ < 0 || hungUp_) return;
-    // tcdrain could block for ever on a stalled line; watch the output queue against a bound.
-    int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    for (;;) {
-      int queued = 0;
-      if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-      if (FarEndGone()) return;
-      int64_t left = deadline - NowMs();
-      if (left <= 0) return;
-      poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10));
-    }
+    WaitOutputQueueEmpty(fd_, timeoutMs, [this] { return FarEndGone(); });
   }
 
   void Suspend() override { suspended_ = true; }

@@ -1,8 +1,8 @@
+#include "platform/output_queue.h"
 #include "platform/stream_device.h"
 
 #include <cerrno>
 #include <charconv>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,12 +12,6 @@
 
 namespace platform {
 namespace {
-
-int64_t NowMs() {
-  struct timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Reads from one descriptor and writes to another (standard input and output), or both on
 // one. A terminal is put into raw mode here and given back as it was found; a socket is used
@@ -89,16 +83,7 @@ class StreamDevice : public SerialDevice {
 
   void Drain(int timeoutMs) override {
     if (restored_ || hungUp_) return;
-    // TIOCOUTQ answers for terminals and TCP sockets alike; a pipe has nothing to wait for.
-    int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    for (;;) {
-      int queued = 0;
-      if (ioctl(out_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-      if (FarEndGone()) return;
-      int64_t left = deadline - NowMs();
-      if (left <= 0) return;
-      poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10));
-    }
+    WaitOutputQueueEmpty(out_, timeoutMs, [this] { return FarEndGone(); });
   }
 
   void Suspend() override { suspended_ = true; }
