@@ -3,6 +3,7 @@
 // Ctrl-] detaches and leaves the door running.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -54,8 +55,13 @@ int ConnectTo(const std::string& path, std::string& problem) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int err = errno;
     ::close(fd);
-    problem = err == ENOENT || err == ECONNREFUSED ? "no door answers on " + path
-                                                   : path + ": " + std::strerror(err);
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+      problem = path + " is no door's socket (a door leaves such a name alone)";
+    } else {
+      problem = err == ENOENT || err == ECONNREFUSED ? "no door answers on " + path
+                                                     : path + ": " + std::strerror(err);
+    }
     return -1;
   }
   return fd;

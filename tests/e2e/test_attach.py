@@ -254,6 +254,16 @@ class Attach(Tmux, unittest.TestCase):
         self.assertFalse(os.path.exists(self.sock), "the socket goes with the door")
         self.wait_text(term, "ATTACH-EXIT=0")
 
+    def test_attach_says_why_it_cannot(self):
+        self.board.write("splash-node8.sock", "a plain file")
+        for args, says in ((["7"], "no door answers on ./splash-node7.sock"),
+                           (["8"], "is no door's socket"),
+                           (["1", "2"], "usage: splash-attach")):
+            r = subprocess.run([ATTACH] + args, cwd=self.board.dir, capture_output=True, text=True,
+                               timeout=20, env=dict(os.environ, SPLASH_ATTACH_DIR=""))
+            self.assertEqual(r.returncode, 1, args)
+            self.assertIn(says, r.stderr)
+
     def test_garbage_from_a_client_never_reaches_the_caller(self):
         self.wait_socket()
         self.caller.wait_for("ANY KEY", timeout=15)
