@@ -55,7 +55,7 @@ int ConnectTo(const std::string& path, std::string& problem) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int err = errno;
     ::close(fd);
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
       problem = path + " is no door's socket (a door leaves such a name alone)";
     } else {

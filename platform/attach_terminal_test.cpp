@@ -301,3 +301,27 @@ TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(AttachFolderTest, SettingNamesTheFolderElseTheWorkingOne) {
+  ::unsetenv("SPLASH_ATTACH_DIR");
+  EXPECT_EQ(AttachFolder(), ".");
+  ::setenv("SPLASH_ATTACH_DIR", "/run/splash", 1);
+  EXPECT_EQ(AttachFolder(), "/run/splash");
+  ::unsetenv("SPLASH_ATTACH_DIR");
+  const struct {
+    std::string folder;
+    int node;
+    std::string path;
+  } cases[] = {
+      {".", 1, "./splash-node1.sock"},
+      {"/bbs/", 12, "/bbs/splash-node12.sock"},
+      {"", 3, "./splash-node3.sock"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AttachSocketPath(c.folder, c.node), c.path);
+}
+
+}  // namespace
+}  // namespace platform
