@@ -90,11 +90,17 @@ void ReadDoor32Sys(Door& d) {
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
 
   bool stdioNamed = platform::SerialDevicePath(1) == "-";
-  Door32Line line = ChooseDoor32Line(NumberItem(f.Line(1)), NumberItem(f.Line(2)),
-                                     platform::IsControllingTerminal(0), stdioNamed);
+  double commType = NumberItem(f.Line(1));
+  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), platform::IsControllingTerminal(0), stdioNamed);
   if (line.problem.empty() && !line.lineName.empty()) {
-    if (std::string why = platform::StreamLineProblem(line.lineName); !why.empty())
+    int fd = platform::StreamLineFd(line.lineName);
+    if (std::string why = platform::StreamLineProblem(line.lineName); !why.empty()) {
       line.problem = "line 2: " + why;
+    } else if (commType == 2 && !platform::IsSocketDescriptor(fd)) {
+      // A telnet board's handle is its caller's socket; anything else is some other file
+      // the board happened to leave open.
+      line.problem = "line 2: descriptor " + std::to_string(fd) + " is not a socket";
+    }
   }
   if (!line.problem.empty()) RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) " + line.problem + "!");
 

@@ -1,3 +1,4 @@
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,13 +99,16 @@ TEST(Door32Line, CommTypeAndHandle) {
 TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   struct Case {
     std::string handle;
-    const char* says;
+    std::string says;
   } cases[] = {
       {"987", "line 2: descriptor 987 is not open!"},
       {std::to_string(pipeFds[0]), "is neither a socket nor a terminal!"},
       {"-1", "line 2: comm type 2 needs a socket handle, not -1!"},
+      {std::to_string(slave), "line 2: descriptor " + std::to_string(slave) + " is not a socket!"},
   };
   for (const auto& c : cases) {
     Fresh();
@@ -115,8 +119,7 @@ TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
     EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
     EXPECT_TRUE(t().serial.Line(1)->opens == 0) << "no line opened for " << c.handle;
   }
-  close(pipeFds[0]);
-  close(pipeFds[1]);
+  for (int fd : {pipeFds[0], pipeFds[1], master, slave}) close(fd);
 }
 
 TEST_F(Door32SysTest, SampleIsALocalLogon) {

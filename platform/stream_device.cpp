@@ -155,6 +155,11 @@ std::string StreamLineProblem(std::string_view name) {
   return problem;
 }
 
+bool IsSocketDescriptor(int fd) {
+  struct stat st{};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name) {
   if (!StreamLineProblem(name).empty()) return nullptr;
   int fd = StreamLineFd(name);

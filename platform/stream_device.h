@@ -18,6 +18,8 @@ int StreamLineFd(std::string_view name);
 // Empty when the named line can carry a caller; else why not, for the sysop
 // ("descriptor 7 is not open").
 std::string StreamLineProblem(std::string_view name);
+// A socket behind the descriptor (what a telnet board hands over).
+bool IsSocketDescriptor(int fd);
 // nullptr when StreamLineProblem has something to say.
 std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name);
 // The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
