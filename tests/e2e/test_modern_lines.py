@@ -170,7 +170,6 @@ class SocketDoorTest(unittest.TestCase):
         # Box drawing in the title, as boards ship it: it must reach a UTF-8 terminal as such.
         self.board.write("TITLE", crlf("\u2554\u2550\u2557 TITLE SCREEN \u255a\u2550\u255d"))
         dat_before = self.board.read("SYSOP.DAT")
-        drop_before = self.board.read("DOOR32.SYS") if os.path.exists(self.board.path("DOOR32.SYS")) else None
         proc, caller = self.door("utf-8", {"SPLASH_CHARSET": "utf8"})
         drop_before = self.board.read("DOOR32.SYS")
         # The client answers the door's offers and asks for one thing the door refuses.
@@ -192,6 +191,28 @@ class SocketDoorTest(unittest.TestCase):
         caller.send_raw(bytes([IAC, SB, TTYPE]) + b"x" * 65536 + bytes([IAC]))
         time.sleep(0.3)
         self.assertIsNone(proc.poll(), "the door keeps serving through garbage")
+        caller.close()
+        status, err = finish(proc, timeout=15)
+        self.assertEqual(status, 0, err)
+
+    def test_door32_stdio_on_a_socket(self):
+        # Comm type 0 with handle -1: the caller is on standard input/output, here a socket
+        # as an inetd-style board hands it over, so telnet is spoken on it.
+        cfg = self.board.config("DOOR32.SYS")
+        self.board.write("DOOR32.SYS", door32_sys(0, -1, emulation=0))
+        ours, theirs = socket.socketpair()
+        proc = subprocess.Popen([SPLASH, cfg], cwd=self.board.dir,
+                                env=dict(os.environ, SPLASH_HEADLESS="1", TZ="UTC"),
+                                stdin=theirs, stdout=theirs, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        theirs.close()
+        self.procs.append(proc)
+        caller = TelnetCaller(ours)
+        self.callers.append(caller)
+        pos = caller.wait_for("ANY KEY", timeout=15)
+        caller.send(" ")
+        caller.wait_for("ANY KEY", since=pos)
+        self.assertTrue(bytes(caller.wire).startswith(bytes([IAC, WILL, ECHO])))
         caller.close()
         status, err = finish(proc, timeout=15)
         self.assertEqual(status, 0, err)
