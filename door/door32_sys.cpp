@@ -91,7 +91,9 @@ void ReadDoor32Sys(Door& d) {
 
   bool stdioNamed = platform::SerialDevicePath(1) == "-";
   double commType = NumberItem(f.Line(1));
-  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), platform::IsControllingTerminal(0), stdioNamed);
+  // The sysop's terminal is the local screen, when there is one, on the controlling terminal.
+  bool stdinIsSysop = d.pf.terminal.Attached() && platform::IsControllingTerminal(0);
+  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), stdinIsSysop, stdioNamed);
   if (line.problem.empty() && !line.lineName.empty()) {
     int fd = platform::StreamLineFd(line.lineName);
     if (std::string why = platform::StreamLineProblem(line.lineName); !why.empty()) {

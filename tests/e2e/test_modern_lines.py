@@ -246,8 +246,11 @@ class StdioDoorTest(unittest.TestCase):
         os.close(fresh_master)
         os.close(fresh_slave)
         termios.tcsetattr(self.caller.slave, termios.TCSANOW, self.cooked)
-        self.board.write("DOOR.SYS", door_sys())
-        cfg = self.board.config("door.sys")
+        self.proc = None
+
+    def start(self, drop="door.sys", contents=None):
+        self.board.write(drop.upper(), contents or door_sys())
+        cfg = self.board.config(drop)
         env = dict(os.environ, SPLASH_COM1="-", TZ="UTC", TERM="xterm")
         env.pop("SPLASH_HEADLESS", None)
         s = self.caller.slave
@@ -256,13 +259,14 @@ class StdioDoorTest(unittest.TestCase):
                                      preexec_fn=own_pty_as_ctty)
 
     def tearDown(self):
-        if self.proc.poll() is None:
+        if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.communicate()
         self.caller.close()
         self.board.close()
 
     def test_game_to_the_end_restores_the_cooked_line(self):
+        self.start()
         play_game(self.caller)
         status, err = finish(self.proc)
         self.assertEqual(status, 0, err)
@@ -271,7 +275,17 @@ class StdioDoorTest(unittest.TestCase):
         self.assertEqual(attrs[3], self.cooked[3])
         self.assertEqual(attrs[1], self.cooked[1])
 
+    def test_door32_remote_on_stdio(self):
+        # Comm type 0, handle -1 on the board's pty: remote, headless, and the file left alone.
+        self.start("door32.sys", door32_sys(0, -1))
+        play_game(self.caller)
+        status, err = finish(self.proc)
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("Timeleft", self.caller.text())
+        self.assertEqual(self.board.read("DOOR32.SYS"), door32_sys(0, -1))
+
     def test_caller_leaves_mid_game(self):
+        self.start()
         drop_before = self.board.read("DOOR.SYS")
         pos = self.caller.wait_for("ANY KEY", timeout=15)
         self.caller.send(" ")
