@@ -69,7 +69,8 @@ class SysopScreen(unittest.TestCase):
         self.assertIn("\u2500\u2500\u2500\u2500", shown)  # a CP437 line of box drawing
         self.assertIn("BOB JONES", shown)                  # the status line
         self.keys("F8")
-        shown = self.wait_for("EXIT=")
+        self.wait_for("EXIT=")
+        shown = self.wait_for("iexten")  # stty -a comes a moment after the exit status
         self.assertIn("EXIT=0", shown)
         self.assertIn(" icanon", shown)  # cooked mode again for the shell that started it
         self.assertIn(" echo", shown)
