@@ -1,16 +1,14 @@
 // What attaching costs the door: encoding the changes of one Present (an echoed key, a whole
 // new screen) and a Present through the socket to a client that drains on its own thread.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
+#include "bench/drain_thread.h"
 #include "platform/attach_protocol.h"
 #include "platform/attach_terminal.h"
 #include "tests/support/temp_folder.h"
@@ -50,14 +48,7 @@ void BM_PresentToAttachedClient(benchmark::State& state) {
     state.SkipWithError("cannot connect");
     return;
   }
-  std::atomic<bool> stop{false};
-  std::thread drainer([&] {
-    char buf[65536];
-    while (!stop.load()) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0 && ::read(fd, buf, sizeof buf) <= 0) break;
-    }
-  });
+  auto drain = std::make_unique<DrainThread>(fd);
   std::vector<platform::WaitFd> fds;
   door.WaitFds(fds);
   VideoBuffer v = Filled('a');
@@ -68,8 +59,7 @@ void BM_PresentToAttachedClient(benchmark::State& state) {
     door.Present(v);
   }
   state.counters["still_attached"] = door.ClientAttached() ? 1 : 0;
-  stop = true;
-  drainer.join();
+  drain.reset();
   ::close(fd);
 }
 BENCHMARK(BM_PresentToAttachedClient);

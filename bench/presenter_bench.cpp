@@ -2,14 +2,12 @@
 // case: an echoed key) against one that changes every cell (a cleared or scrolled screen),
 // with the terminal's output drained on its own thread.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
+#include "bench/drain_thread.h"
 #include "platform/curses_terminal.h"
 
 namespace {
@@ -18,29 +16,17 @@ struct Screen {
   Screen() {
     struct winsize ws{25, 80, 0, 0};
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
-    drainer = std::thread([this] {
-      char buf[65536];
-      while (!stop.load()) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        ssize_t r = read(master, buf, sizeof buf);
-        if (r <= 0) break;
-        bytes += static_cast<size_t>(r);
-      }
-    });
+    drain = std::make_unique<DrainThread>(master);
     term = platform::OpenCursesTerminal(dup(slave), "xterm-256color");
   }
   ~Screen() {
     term.reset();
-    stop = true;
-    if (drainer.joinable()) drainer.join();
+    drain.reset();
     close(master);
     close(slave);
   }
   int master = -1, slave = -1;
-  std::atomic<bool> stop{false};
-  std::atomic<size_t> bytes{0};
-  std::thread drainer;
+  std::unique_ptr<DrainThread> drain;
   std::unique_ptr<platform::SysopTerminal> term;
 };
 
@@ -53,7 +39,7 @@ void BM_PresentOneCell(benchmark::State& state) {
     s.term->Present(v);
   }
   state.counters["bytes_per_present"] =
-      benchmark::Counter(static_cast<double>(s.bytes.load()) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(s.drain->Bytes()) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PresentOneCell);
 

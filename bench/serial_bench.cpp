@@ -7,11 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/drain_thread.h"
 #include "serial/serial_driver.h"
 
 namespace {
@@ -23,28 +23,16 @@ struct PtyPair {
     char name[256] = {};
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
     setenv("SPLASH_COM3", name, 1);
-    drainer = std::thread([this] {
-      char buf[65536];
-      while (!stop.load()) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        ssize_t r = read(master, buf, sizeof buf);
-        if (r <= 0) break;
-        received += static_cast<size_t>(r);
-      }
-    });
+    drain = std::make_unique<DrainThread>(master);
   }
   ~PtyPair() {
-    stop = true;
-    if (drainer.joinable()) drainer.join();
+    drain.reset();
     close(master);
     close(slave);
     unsetenv("SPLASH_COM3");
   }
   int master = -1, slave = -1;
-  std::atomic<bool> stop{false};
-  std::atomic<size_t> received{0};
-  std::thread drainer;
+  std::unique_ptr<DrainThread> drain;
 };
 
 void WaitSentOnPoll(serial::Driver& com) {
