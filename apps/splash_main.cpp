@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "door/door.h"
-#include "door/program_end.h"
+#include "frame/door.h"
+#include "frame/exit_status.h"
 #include "game/game.h"
 #include "platform/attach_terminal.h"
 #include "platform/signals.h"
@@ -25,21 +25,21 @@ int main(int argc, char** argv) {
   serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(std::getenv("SPLASH_CHARSET")));
   platform::PollWaiter waiter;
   platform::SystemRandom random;
-  door::ProgramEnd end;
+  frame::ProgramEnd end;
   {
     // The caller's line may be the controlling terminal; the terminal layer checks that.
     // Either way the sysop may also attach to the screen from another terminal (splash-attach).
     std::unique_ptr<platform::SysopTerminal> terminal =
         platform::OpenAttachableTerminal(platform::OpenSysopTerminal(-1));
     platform::Platform pf{clock, *terminal, serialFactory, waiter, random};
-    door::Door d(pf);
+    frame::Door d(pf);
     try {
       game::RunGame(d, commandLine);
-    } catch (const door::ProgramEnd& e) {
+    } catch (const frame::ProgramEnd& e) {
       end = e;
     } catch (const std::exception& e) {
       // Not an ending of the door's own: still unwind, so line and terminal come back.
-      end = {door::kExitFault, std::string("splash: unexpected failure: ") + e.what()};
+      end = {frame::kExitFault, std::string("splash: unexpected failure: ") + e.what()};
     }
     // Door (serial lines) first, then the terminal, are restored by their destructors here,
     // so the message below lands on a sane terminal.

@@ -1,17 +1,17 @@
 // CALLINFO.BBS: 29 lines, rewritten at closing from the door state.
 #include <array>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "input/time_accounting.h"
+#include "line/time_accounting.h"
 
 namespace door {
 
 namespace {
 
-using S = DoorState;
+using S = frame::DoorState;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -56,7 +56,7 @@ constexpr int kRereadLines = 2;
 
 std::span<const LineItem> CallinfoBbsLayout() { return kLines; }
 
-void ReadCallinfoBbs(Door& d) {
+void ReadCallinfoBbs(frame::Door& d) {
   DropLines f = LoadDropLines(d, kNeededLines, "port");
 
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
@@ -78,7 +78,7 @@ void ReadCallinfoBbs(Door& d) {
   CompleteDoorState(d, NodeOneDefaults);
 }
 
-bool WriteCallinfoBbs(Door& d) {
+bool WriteCallinfoBbs(frame::Door& d) {
   auto f = ReloadDropLines(d, kRereadLines, "speed code");
   if (!f) return false;
   int32_t code = WholeNumber(NumberItem(f->Line(2)));
@@ -86,7 +86,7 @@ bool WriteCallinfoBbs(Door& d) {
   std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 2: return NumberText(code, true, "");
-      case 5: return NumberText(input::MinutesLeftNow(d), true, "");
+      case 5: return NumberText(line::MinutesLeftNow(d), true, "");
       case 6: return d.st.GraphicsMode == 1 ? "COLOR" : "MONO";
       case 19: return d.st.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
       case 27: {

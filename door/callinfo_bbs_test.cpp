@@ -94,7 +94,7 @@ TEST_F(CallinfoBbsTest, AnUnknownSpeedCodeLeavesNoSpeedAndThePortOpeningFails) {
   PutLines(lines);
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(t().door.st.BaudRate, 0);
-  EXPECT_EQ(ended.status, door::kExitPort);
+  EXPECT_EQ(ended.status, frame::kExitPort);
   EXPECT_EQ(ended.message, "Error -2 opening comm port");
 }
 
@@ -104,7 +104,7 @@ TEST_F(CallinfoBbsTest, AFileWithoutThePortLineIsRefused) {
   lines.resize(28);
   std::string path = Put("CALLINFO.BBS", Joined(lines), "WILDCAT");
   EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Drop file ( " + path + " ) is too short: it ends after line 28, before line 29 (port)");
   EXPECT_EQ(t().ScreenRow(1).substr(0, 30), ended.message.substr(0, 30)) << "shown locally too";
   EXPECT_EQ(line->opens, 0);

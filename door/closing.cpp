@@ -1,10 +1,12 @@
 #include "door/closing.h"
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/door32_sys.h"
 #include "door/drop_files.h"
-#include "door/program_end.h"
-#include "input/carrier.h"
+#include "frame/exit_status.h"
+#include "frame/upcalls.h"
+#include "input/display_files.h"
+#include "line/carrier.h"
 #include "output/output_primitives.h"
 #include "serial/serial_driver.h"
 
@@ -12,10 +14,10 @@ namespace door {
 
 namespace {
 
-void Farewell(Door& d) {
+void Farewell(frame::Door& d) {
   output::DoorPrint(d, "Closing Door ", 0, 0, 10);
   for (int i = 0; i < 3; ++i) {
-    input::Delay(d, 1);
+    line::Delay(d, 1);
     output::DoorPrint(d, ". ", 0, 0, 13);
   }
   output::DoorPrint(d, "Click!", 0, 1, 12);
@@ -27,7 +29,7 @@ void Farewell(Door& d) {
 
 }  // namespace
 
-bool WriteDropFile(Door& d) {
+bool WriteDropFile(frame::Door& d) {
   const std::string& type = d.st.BoardType;
   if (type == "PCB14") return WritePcboardSys14(d);
   if (type.starts_with("PCB12")) return WritePcboardSys12(d);
@@ -39,18 +41,18 @@ bool WriteDropFile(Door& d) {
 }
 
 // A closing may start again from inside the farewell (carrier lost in a delay, time up in a
-// print). The inner one finishes the work and its ProgramEnd unwinds through the outer one
+// print). The inner one finishes the work and its frame::ProgramEnd unwinds through the outer one
 // to main. A third one (time up inside the second farewell) goes straight to the end, so
 // no more than two farewells are ever nested.
-void CloseDoor(Door& d) {
+void CloseDoor(frame::Door& d) {
   ++d.closingDepth;
   if (d.closingDepth <= 2) Farewell(d);
 
-  ProgramEnd end{kExitOk, ""};
+  frame::ProgramEnd end{frame::kExitOk, ""};
   if (!d.dropFileWritten) {
     d.dropFileWritten = true;
     if (!WriteDropFile(d)) {
-      end.status = kExitWriteBack;
+      end.status = frame::kExitWriteBack;
       end.message = "The drop file ( " + d.st.DropFilePath + " ) could not be written back!";
     }
   }
@@ -58,6 +60,11 @@ void CloseDoor(Door& d) {
   if (d.st.BaudRate != 1 && d.st.PortName != "COM0:") serial::ComClose(d.com, d.st.ComPort);
   // Whatever is still open, the driver's destructor restores the line on the way out.
   throw end;
+}
+
+const frame::Upcalls& DoorUpcalls() {
+  static constexpr frame::Upcalls kTable{CloseDoor, input::MorePrompt, input::PressAnyKey};
+  return kTable;
 }
 
 }  // namespace door

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
 #include "tests/support/fakes.h"
 
@@ -31,10 +31,10 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-ProgramEnd Close(TestDoor& t) {
+frame::ProgramEnd Close(TestDoor& t) {
   try {
-    CloseDoor(t.door);
-  } catch (const ProgramEnd& e) {
+    door::CloseDoor(t.door);
+  } catch (const frame::ProgramEnd& e) {
     return e;
   }
   ADD_FAILURE() << "CloseDoor returned";
@@ -60,8 +60,8 @@ TEST(CloseDoor, LocalEndsWithStatusZeroAndWritesNothing) {
   TestDoor t;
   t.door.st.BoardType = "LOCAL";
   t.door.st.DropFilePath = "DOOR.SYS";
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_EQ(end.message, "");
   EXPECT_EQ(t.door.closingDepth, 1);
   EXPECT_TRUE(t.door.dropFileWritten);
@@ -72,8 +72,8 @@ TEST(CloseDoor, FarewellThenPortClosed) {
   ScratchFolder folder;
   RemoteDoor t;
   int64_t before = t.clock.MonotonicMs();
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_NE(t.line->sent.find(kFarewell), std::string::npos) << t.line->sent;
   EXPECT_GE(t.clock.MonotonicMs() - before, 3000) << "three one-second pauses";
   EXPECT_TRUE(t.door.dropFileWritten);
@@ -86,8 +86,8 @@ TEST(CloseDoor, CarrierLostDuringTheFarewellNestsOnce) {
   ScratchFolder folder;
   RemoteDoor t;
   t.line->carrier = false;
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_EQ(t.door.closingDepth, 2) << "the inner closing ends the program";
   EXPECT_EQ(t.door.st.BaudRate, 1);
   std::string screen = Screen(t);
@@ -103,8 +103,8 @@ TEST(CloseDoor, ThirdClosingGoesStraightToTheEnd) {
   TestDoor t;
   t.door.st.BoardType = "LOCAL";
   t.door.closingDepth = 2;
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_EQ(Screen(t).find("Closing Door"), std::string::npos);
   EXPECT_TRUE(t.door.dropFileWritten);
 }
@@ -113,8 +113,8 @@ TEST(CloseDoor, PortNamedComZeroIsNotClosed) {
   ScratchFolder folder;
   RemoteDoor t;
   t.door.st.PortName = "COM0:";
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_FALSE(t.line->restored);
   EXPECT_NE(t.door.com.slots[0].device, nullptr);
 }
@@ -145,8 +145,8 @@ TEST(CloseDoor, DropFileWrittenBackByBoardType) {
     auto before = HandOver(c.file);
     RemoteDoor t(c.boardType);
     t.door.st.DropFilePath = c.file;
-    ProgramEnd end = Close(t);
-    EXPECT_EQ(end.status, kExitOk) << c.boardType << ": " << end.message;
+    frame::ProgramEnd end = Close(t);
+    EXPECT_EQ(end.status, frame::kExitOk) << c.boardType << ": " << end.message;
     EXPECT_NE(std::filesystem::last_write_time(c.file), before) << c.boardType << ": written back";
     EXPECT_TRUE(t.line->restored) << c.boardType;
   }
@@ -157,8 +157,8 @@ TEST(CloseDoor, LostCarrierStillWritesTheDropFile) {
   auto before = HandOver("DOOR.SYS");
   RemoteDoor t("DOORSYS");
   t.line->carrier = false;
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk) << end.message;
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk) << end.message;
   EXPECT_EQ(t.door.closingDepth, 2);
   EXPECT_NE(std::filesystem::last_write_time("DOOR.SYS"), before) << "written back";
 }
@@ -167,8 +167,8 @@ TEST(CloseDoor, WriteBackFailureStillClosesThePort) {
   ScratchFolder folder;
   RemoteDoor t("DOORSYS");
   t.door.st.DropFilePath = "gone/DOOR.SYS";
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitWriteBack);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitWriteBack);
   EXPECT_EQ(end.message, "The drop file ( gone/DOOR.SYS ) could not be written back!");
   EXPECT_TRUE(t.line->restored);
 }
@@ -178,8 +178,8 @@ TEST(CloseDoor, DropFileNeverWrittenTwice) {
   RemoteDoor t("DOORSYS");
   t.door.st.DropFilePath = "gone/DOOR.SYS";  // a second write would fail
   t.door.dropFileWritten = true;
-  ProgramEnd end = Close(t);
-  EXPECT_EQ(end.status, kExitOk);
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitOk);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_rules.h"
 #include "platform/stream_device.h"
 #include "platform/termios_device.h"
@@ -13,7 +13,7 @@ namespace door {
 
 namespace {
 
-using S = DoorState;
+using S = frame::DoorState;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -43,7 +43,7 @@ std::string NumberShown(double v) {
   return "that";
 }
 
-void Door32Defaults(Door& d) {
+void Door32Defaults(frame::Door& d) {
   d.st.PageBell = 0;
   d.st.CallerAlarm = 0;
   if (d.st.NodeNumber <= 0) d.st.NodeNumber = 1;
@@ -85,7 +85,7 @@ Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, b
   return line;
 }
 
-void ReadDoor32Sys(Door& d) {
+void ReadDoor32Sys(frame::Door& d) {
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
 
@@ -124,6 +124,6 @@ void ReadDoor32Sys(Door& d) {
   CompleteDoorState(d, Door32Defaults);
 }
 
-bool WriteDoor32Sys(Door&) { return true; }
+bool WriteDoor32Sys(frame::Door&) { return true; }
 
 }  // namespace door

@@ -7,9 +7,9 @@
 
 #include "door/drop_file_lines.h"
 
-namespace door {
+namespace frame { struct Door; }
 
-struct Door;
+namespace door {
 
 std::span<const LineItem> Door32SysLayout();  // 11 lines
 
@@ -23,8 +23,8 @@ struct Door32Line {
 // stdioNamed: the sysop set the line to "-" anyway.
 Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, bool stdioNamed);
 
-void ReadDoor32Sys(Door& d);
+void ReadDoor32Sys(frame::Door& d);
 // Nothing to write: returns true and leaves the file alone.
-bool WriteDoor32Sys(Door& d);
+bool WriteDoor32Sys(frame::Door& d);
 
 }  // namespace door

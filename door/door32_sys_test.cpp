@@ -115,7 +115,7 @@ TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
     t().serial.AddLine(1);
     PutLines(BoardLines("2", c.handle));
     ASSERT_FALSE(ReadsFile()) << c.handle;
-    EXPECT_EQ(ended.status, door::kExitDropFile) << c.handle;
+    EXPECT_EQ(ended.status, frame::kExitDropFile) << c.handle;
     EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
     EXPECT_TRUE(t().serial.Line(1)->opens == 0) << "no line opened for " << c.handle;
   }

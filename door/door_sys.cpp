@@ -1,17 +1,17 @@
 // DOOR.SYS: one item per line; the door reads the first 31 lines and rewrites them at closing.
 #include <array>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "input/time_accounting.h"
+#include "line/time_accounting.h"
 
 namespace door {
 
 namespace {
 
-using S = DoorState;
+using S = frame::DoorState;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -59,7 +59,7 @@ constexpr int kRereadLines = 5;
 
 std::span<const LineItem> DoorSysLayout() { return kLines; }
 
-void ReadDoorSys(Door& d) {
+void ReadDoorSys(frame::Door& d) {
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
 
   std::string port = TextItem(f.Line(1));
@@ -78,7 +78,7 @@ void ReadDoorSys(Door& d) {
   CompleteDoorState(d);
 }
 
-bool WriteDoorSys(Door& d) {
+bool WriteDoorSys(frame::Door& d) {
   auto f = ReloadDropLines(d, kRereadLines, "fixed line speed");
   if (!f) return false;
   std::string port = TextItem(f->Line(1));
@@ -87,7 +87,7 @@ bool WriteDoorSys(Door& d) {
   std::string fixedSpeed = TextItem(f->Line(5));
 
   // Lines 18 and 19 from one reading of the time, so the board sees the same minutes twice.
-  int minutes = input::MinutesLeftNow(d);
+  int minutes = line::MinutesLeftNow(d);
   std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 1: return port;

@@ -195,7 +195,7 @@ TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
   for (const auto& c : cases) {
     std::string path = Put("DOOR.SYS", c.bytes, "DOORSYS");
     EXPECT_FALSE(ReadsFile()) << c.name;
-    EXPECT_EQ(ended.status, door::kExitDropFile) << c.name;
+    EXPECT_EQ(ended.status, frame::kExitDropFile) << c.name;
     EXPECT_NE(ended.message.find(path), std::string::npos) << ended.message;
     EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
   }
@@ -203,14 +203,14 @@ TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
 
   t().door.st.DropFilePath = dir_;  // a folder where the file should be
   EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not read ( " + dir_ + " ): is a folder");
 }
 
 TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {
   t().door.st.DropFilePath = dir_ + "/DOOR.SYS";
   EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not find ( " + dir_ + "/DOOR.SYS )!");
 }
 

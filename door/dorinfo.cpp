@@ -2,17 +2,17 @@
 // graphics and minutes left from the door.
 #include <array>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "input/time_accounting.h"
+#include "line/time_accounting.h"
 
 namespace door {
 
 namespace {
 
-using S = DoorState;
+using S = frame::DoorState;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -39,7 +39,7 @@ constexpr int kRereadLines = 10;
 
 std::span<const LineItem> DorinfoLayout() { return kLines; }
 
-void ReadDorinfo(Door& d) {
+void ReadDorinfo(frame::Door& d) {
   DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
 
   for (const LineItem& item : kLines) ReadItem(d.st, f, item);
@@ -64,7 +64,7 @@ void ReadDorinfo(Door& d) {
   CompleteDoorState(d, NodeOneDefaults);
 }
 
-bool WriteDorinfo(Door& d) {
+bool WriteDorinfo(frame::Door& d) {
   auto f = ReloadDropLines(d, kRereadLines, "graphics");
   if (!f) return false;
   double line6 = NumberItem(f->Line(6));
@@ -74,7 +74,7 @@ bool WriteDorinfo(Door& d) {
   std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 6: return NumberText(line6, true, "");
-      case 12: return NumberText(input::MinutesLeftNow(d), true, "");
+      case 12: return NumberText(line::MinutesLeftNow(d), true, "");
       default: return f->Line(item.line);  // the board's lines as they are now
     }
   });

@@ -74,7 +74,7 @@ TEST_F(DorinfoTest, NoDigitForTheDataBitsGivesZeroAndThePortOpeningFails) {
   PutLines(lines);
   EXPECT_FALSE(ReadsFile());
   EXPECT_EQ(t().door.st.DataBits, 0);
-  EXPECT_EQ(ended.status, door::kExitPort);
+  EXPECT_EQ(ended.status, frame::kExitPort);
   EXPECT_EQ(ended.message, "Error -4 opening comm port");
 }
 
@@ -84,7 +84,7 @@ TEST_F(DorinfoTest, AFileWithoutTheMinutesIsRefused) {
   lines.resize(11);
   std::string path = Put("DORINFO1.DEF", Joined(lines), "RBBS");
   EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, door::kExitDropFile);
+  EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_NE(ended.message.find(path), std::string::npos);
   EXPECT_NE(ended.message.find("line 12 (minutes left)"), std::string::npos) << ended.message;
   EXPECT_EQ(line->opens, 0);

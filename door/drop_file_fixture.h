@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_lines.h"
-#include "door/program_end.h"
-#include "input/time_accounting.h"
+#include "frame/exit_status.h"
+#include "line/time_accounting.h"
 #include "tests/support/fakes.h"
 
 namespace door_test {
@@ -76,13 +76,13 @@ class DropFileTest : public ::testing::Test {
     ss << f.rdbuf();
     return ss.str();
   }
-  // Runs a reader; the ProgramEnd it throws, if any, lands in `ended`.
+  // Runs a reader; the frame::ProgramEnd it throws, if any, lands in `ended`.
   template <typename F>
   bool Reads(F reader) {
     try {
       reader(t().door);
       return true;
-    } catch (const door::ProgramEnd& e) {
+    } catch (const frame::ProgramEnd& e) {
       ended = e;
       return false;
     }
@@ -98,8 +98,8 @@ class DropFileTest : public ::testing::Test {
   // layout: want(item, line as the board wrote it) is the line as the door writes it; the
   // board's lines after the layout come back unchanged.
   template <typename Want>
-  void ExpectSampleRoundTrip(const std::string& name, const std::string& boardType, void (*reader)(door::Door&),
-                             bool (*writer)(door::Door&), std::span<const door::LineItem> layout, Want want) {
+  void ExpectSampleRoundTrip(const std::string& name, const std::string& boardType, void (*reader)(frame::Door&),
+                             bool (*writer)(frame::Door&), std::span<const door::LineItem> layout, Want want) {
     std::string sample = SampleFile(name);
     Put(name, sample, boardType);
     ASSERT_TRUE(Reads(reader)) << ended.message;
@@ -117,7 +117,7 @@ class DropFileTest : public ::testing::Test {
 
   // The minutes the writers see as left now.
   void MinutesLeftNow(int minutes) {
-    input::StartTimeAccount(t().door, minutes);
+    line::StartTimeAccount(t().door, minutes);
     t().door.st.MinutesLeft = minutes;
   }
 
@@ -125,7 +125,7 @@ class DropFileTest : public ::testing::Test {
   const testing_support::TestDoor& t() const { return *td_; }
 
   std::unique_ptr<testing_support::TestDoor> td_;
-  door::ProgramEnd ended{-1, ""};
+  frame::ProgramEnd ended{-1, ""};
   std::string dir_;
 };
 

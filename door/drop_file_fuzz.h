@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "door/door.h"
-#include "door/program_end.h"
+#include "frame/door.h"
+#include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
 namespace door_fuzz {
@@ -25,7 +25,7 @@ inline const std::string& ScratchFile(const char* name) {
 }
 
 inline void RunOn(const uint8_t* data, size_t size, const char* fileName, const char* boardType,
-                  void (*reader)(door::Door&), bool (*writer)(door::Door&)) {
+                  void (*reader)(frame::Door&), bool (*writer)(frame::Door&)) {
   const std::string& path = ScratchFile(fileName);
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                  static_cast<std::streamsize>(size));
@@ -36,7 +36,7 @@ inline void RunOn(const uint8_t* data, size_t size, const char* fileName, const 
   t.door.st.ComPort = 0;
   try {
     reader(t.door);
-  } catch (const door::ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
     return;  // refused file or a port that cannot open: an expected end
   }
   (void)writer(t.door);

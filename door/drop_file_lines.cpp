@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_rules.h"
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "output/output_primitives.h"
 #include "platform/files.h"
 
@@ -25,7 +25,7 @@ size_t SkipBlanks(std::string_view s, size_t i = 0) {
   return i;
 }
 
-void LocalMessage(Door& d, const std::string& message) {
+void LocalMessage(frame::Door& d, const std::string& message) {
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);
 }
@@ -151,11 +151,11 @@ std::string FixedOut(const std::string& field, int width) {
   return out;
 }
 
-void ReadItem(DoorState& s, const DropLines& file, const LineItem& item) {
+void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item) {
   const std::string& line = file.Line(item.line);
   if (item.read == ItemRead::kText || item.read == ItemRead::kWhole) {
     std::string text = item.read == ItemRead::kWhole ? line : TextItem(line);
-    if (auto* p = std::get_if<std::string DoorState::*>(&item.field)) {
+    if (auto* p = std::get_if<std::string frame::DoorState::*>(&item.field)) {
       if (item.width > 0)
         SetFixed(s.**p, text, item.width);
       else
@@ -168,20 +168,20 @@ void ReadItem(DoorState& s, const DropLines& file, const LineItem& item) {
   std::visit(
       [&](auto ref) {
         using R = decltype(ref);
-        if constexpr (std::is_same_v<R, int DoorState::*>) s.*ref = WholeNumber(v);
-        else if constexpr (std::is_same_v<R, int16_t DoorState::*>) s.*ref = Int16Of(v);
-        else if constexpr (std::is_same_v<R, double DoorState::*>) s.*ref = v;
+        if constexpr (std::is_same_v<R, int frame::DoorState::*>) s.*ref = WholeNumber(v);
+        else if constexpr (std::is_same_v<R, int16_t frame::DoorState::*>) s.*ref = Int16Of(v);
+        else if constexpr (std::is_same_v<R, double frame::DoorState::*>) s.*ref = v;
       },
       item.field);
 }
 
-std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view lineEnd) {
+std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::string_view lineEnd) {
   return std::visit(
       [&](auto ref) -> std::string {
         using R = decltype(ref);
         if constexpr (std::is_same_v<R, std::monostate>) {
           return std::string(lineEnd);
-        } else if constexpr (std::is_same_v<R, std::string DoorState::*>) {
+        } else if constexpr (std::is_same_v<R, std::string frame::DoorState::*>) {
           const std::string& text = s.*ref;
           return (item.width > 0 ? FixedOut(text, item.width) : text) + std::string(lineEnd);
         } else {
@@ -192,7 +192,7 @@ std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view
       item.field);
 }
 
-std::string WriteLines(const DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
+std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
                        const std::function<std::string(const LineItem&)>& special) {
   std::string out;
   for (const LineItem& item : layout)
@@ -200,31 +200,31 @@ std::string WriteLines(const DoorState& s, std::span<const LineItem> layout, std
   return out;
 }
 
-void NodeOneDefaults(Door& d) {
+void NodeOneDefaults(frame::Door& d) {
   d.st.PageBell = 0;
   d.st.CallerAlarm = 0;
   d.st.NodeNumber = 1;
 }
 
-void BeginDropFileRead(Door& d) {
+void BeginDropFileRead(frame::Door& d) {
   d.st.DataBits = 8;
   d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
   DropFilePresenceTest(d);
 }
 
-void RefuseDropFile(Door& d, const std::string& message) {
+void RefuseDropFile(frame::Door& d, const std::string& message) {
   LocalMessage(d, message);
-  throw ProgramEnd{kExitDropFile, message};
+  throw frame::ProgramEnd{frame::kExitDropFile, message};
 }
 
-std::string LoadDropFile(Door& d) {
+std::string LoadDropFile(frame::Door& d) {
   std::string why;
   auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
   if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
   return std::move(*bytes);
 }
 
-DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent) {
+DropLines LoadDropLines(frame::Door& d, int neededLines, const char* neededContent) {
   BeginDropFileRead(d);
   DropLines f = SplitDropLines(LoadDropFile(d));
   if (f.Count() < neededLines)
@@ -233,19 +233,19 @@ DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent) {
   return f;
 }
 
-bool WriteBackFailed(Door& d, const std::string& why) {
+bool WriteBackFailed(frame::Door& d, const std::string& why) {
   LocalMessage(d, "Could not write back ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
   return false;
 }
 
-std::optional<std::string> ReloadDropFile(Door& d) {
+std::optional<std::string> ReloadDropFile(frame::Door& d) {
   std::string why;
   auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
   if (!bytes) WriteBackFailed(d, why);
   return bytes;
 }
 
-std::optional<DropLines> ReloadDropLines(Door& d, int neededLines, const char* neededContent) {
+std::optional<DropLines> ReloadDropLines(frame::Door& d, int neededLines, const char* neededContent) {
   auto bytes = ReloadDropFile(d);
   if (!bytes) return std::nullopt;
   DropLines f = SplitDropLines(std::move(*bytes));
@@ -257,7 +257,7 @@ std::optional<DropLines> ReloadDropLines(Door& d, int neededLines, const char* n
   return f;
 }
 
-bool ReplaceDropFile(Door& d, std::string_view bytes) {
+bool ReplaceDropFile(frame::Door& d, std::string_view bytes) {
   std::string why;
   if (platform::AtomicReplace(d.st.DropFilePath, bytes, &why)) return true;
   return WriteBackFailed(d, why);

@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "door/door_state.h"
+#include "frame/door_state.h"
+
+namespace frame { struct Door; }
 
 namespace door {
-
-struct Door;
 
 // A drop file split into lines. Lines end at LF (a CR before it belongs to the line end);
 // the text ends at ^Z as DOS text reads did. The raw bytes are kept so that a writer can
@@ -60,7 +60,7 @@ inline int16_t Int16Of(double v) { return static_cast<int16_t>(WholeNumber(v, IN
 std::string FixedOut(const std::string& field, int width);
 // Text into a fixed-width field (cut or blank-padded).
 inline void SetFixed(std::string& field, std::string_view value, int width) {
-  AssignFixed(field, std::string(value), width);
+  frame::AssignFixed(field, std::string(value), width);
 }
 
 // One line of a drop-file layout, as data a test can walk.
@@ -76,8 +76,8 @@ enum class ItemWrite {
   kSpecial,  // written by the format's own code
 };
 static_assert(sizeof(int) == sizeof(int32_t), "int fields hold the 32-bit numbers");
-using FieldRef = std::variant<std::monostate, std::string DoorState::*, int DoorState::*,
-                              int16_t DoorState::*, double DoorState::*>;
+using FieldRef = std::variant<std::monostate, std::string frame::DoorState::*, int frame::DoorState::*,
+                              int16_t frame::DoorState::*, double frame::DoorState::*>;
 struct LineItem {
   int line;
   const char* content;
@@ -87,30 +87,30 @@ struct LineItem {
   int width = 0;  // fixed-width text fields
 };
 
-void ReadItem(DoorState& s, const DropLines& file, const LineItem& item);
-std::string WriteItem(const DoorState& s, const LineItem& item, std::string_view lineEnd);
+void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item);
+std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::string_view lineEnd);
 // The lines of a layout in order: fields by WriteItem, the others by the format's own code
 // (which returns the line without its end).
-std::string WriteLines(const DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
+std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
                        const std::function<std::string(const LineItem&)>& special);
 
 // The defaults of the readers whose files carry no flags and no node: bell and alarm off, node 1.
-void NodeOneDefaults(Door& d);
+void NodeOneDefaults(frame::Door& d);
 
 // Start-up: DataBits 8, SysopName rebuilt, the presence test.
-void BeginDropFileRead(Door& d);
+void BeginDropFileRead(frame::Door& d);
 // The drop file's bytes, or one local message naming the file and the end of the program
-// (kExitDropFile) when it cannot be read or is too short. LoadDropLines begins the read itself.
-[[noreturn]] void RefuseDropFile(Door& d, const std::string& message);
-std::string LoadDropFile(Door& d);
-DropLines LoadDropLines(Door& d, int neededLines, const char* neededContent);
+// (frame::kExitDropFile) when it cannot be read or is too short. LoadDropLines begins the read itself.
+[[noreturn]] void RefuseDropFile(frame::Door& d, const std::string& message);
+std::string LoadDropFile(frame::Door& d);
+DropLines LoadDropLines(frame::Door& d, int neededLines, const char* neededContent);
 
 // Closing: the file as it is now, or one local message and nothing.
-std::optional<std::string> ReloadDropFile(Door& d);
-std::optional<DropLines> ReloadDropLines(Door& d, int neededLines, const char* neededContent);
+std::optional<std::string> ReloadDropFile(frame::Door& d);
+std::optional<DropLines> ReloadDropLines(frame::Door& d, int neededLines, const char* neededContent);
 // Writes the new content beside the old file and renames it over, keeping mode and owner.
-bool ReplaceDropFile(Door& d, std::string_view bytes);
+bool ReplaceDropFile(frame::Door& d, std::string_view bytes);
 // One local message about the write-back; returns false for the writer to hand on.
-bool WriteBackFailed(Door& d, const std::string& why);
+bool WriteBackFailed(frame::Door& d, const std::string& why);
 
 }  // namespace door

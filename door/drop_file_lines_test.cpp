@@ -86,12 +86,12 @@ TEST(DropLines, WholeNumbersAreRoundedAndClampedIntoTheField) {
 }
 
 TEST(DropLines, ItemsGoIntoTheirFieldsAndComeBackInNumberText) {
-  DoorState s;
+  frame::DoorState s;
   DropLines f = SplitDropLines("Springfield, IL\r\n 110 \r\nN\r\n1E10\r\n");
-  const LineItem city{1, "city", ItemRead::kWhole, ItemWrite::kField, &DoorState::City, 24};
-  const LineItem level{2, "level", ItemRead::kNumber, ItemWrite::kField, &DoorState::SecurityLevel};
-  const LineItem expert{3, "expert", ItemRead::kText, ItemWrite::kField, &DoorState::ExpertFlag, 1};
-  const LineItem bytes{4, "bytes", ItemRead::kNumber, ItemWrite::kField, &DoorState::DownloadBytes};
+  const LineItem city{1, "city", ItemRead::kWhole, ItemWrite::kField, &frame::DoorState::City, 24};
+  const LineItem level{2, "level", ItemRead::kNumber, ItemWrite::kField, &frame::DoorState::SecurityLevel};
+  const LineItem expert{3, "expert", ItemRead::kText, ItemWrite::kField, &frame::DoorState::ExpertFlag, 1};
+  const LineItem bytes{4, "bytes", ItemRead::kNumber, ItemWrite::kField, &frame::DoorState::DownloadBytes};
   for (const auto* item : {&city, &level, &expert, &bytes}) ReadItem(s, f, *item);
   EXPECT_EQ(s.City, "Springfield, IL         ");
   EXPECT_EQ(s.SecurityLevel, 110);
@@ -102,8 +102,8 @@ TEST(DropLines, ItemsGoIntoTheirFieldsAndComeBackInNumberText) {
 }
 
 TEST(DropLines, AFieldNoReaderFilledIsWrittenAsItsNuls) {
-  DoorState s;
-  const LineItem protocol{1, "protocol", ItemRead::kText, ItemWrite::kField, &DoorState::Protocol, 5};
+  frame::DoorState s;
+  const LineItem protocol{1, "protocol", ItemRead::kText, ItemWrite::kField, &frame::DoorState::Protocol, 5};
   EXPECT_EQ(WriteItem(s, protocol, "\r\n"), std::string(5, '\0') + "\r\n");
 }
 

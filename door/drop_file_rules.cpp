@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/open_serial_port.h"
-#include "door/program_end.h"
-#include "input/time_accounting.h"
+#include "frame/exit_status.h"
+#include "line/time_accounting.h"
 #include "output/output_primitives.h"
 #include "platform/files.h"
 
 namespace door {
 
-void SplitUserName(Door& d) {
+void SplitUserName(frame::Door& d) {
   auto p = d.st.UserName.find(' ');
   if (p == std::string::npos) {
     d.st.UserFirstName = d.st.UserName;
@@ -23,20 +23,20 @@ void SplitUserName(Door& d) {
   d.st.UserLastName = d.st.UserName.substr(p + 1);
 }
 
-void DropFilePresenceTest(Door& d) {
+void DropFilePresenceTest(frame::Door& d) {
   if (platform::FileExists(d.st.DropFilePath)) return;
   std::string message = "Could not find ( " + d.st.DropFilePath + " )!";
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);
-  throw ProgramEnd{kExitDropFile, message};
+  throw frame::ProgramEnd{frame::kExitDropFile, message};
 }
 
-void CompleteDoorState(Door& d, void (*readerDefaults)(Door&)) {
+void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::Door&)) {
   if (d.st.BaudRate != 1) {
     OpenSerialPort(d, d.IrqOption, d.AddrOption);
     d.startedRemote = true;
   }
-  input::StartTimeAccount(d, d.st.DropMinutesLeft);
+  line::StartTimeAccount(d, d.st.DropMinutesLeft);
   if (readerDefaults) readerDefaults(d);
   d.st.ForeColour = 7;
 }

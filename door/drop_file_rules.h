@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
+namespace frame { struct Door; }
+
 namespace door {
 
-struct Door;
-
 // UserFirstName / UserLastName from UserName at its first blank.
-void SplitUserName(Door& d);
+void SplitUserName(frame::Door& d);
 // Ends the program with "Could not find ( path )!" when DropFilePath is missing.
-void DropFilePresenceTest(Door& d);
+void DropFilePresenceTest(frame::Door& d);
 // After the file is closed: port opening, end minute, minutes left, start time, ForeColour 7.
 // The reader's own defaults come between (the caller passes them as a function).
-void CompleteDoorState(Door& d, void (*readerDefaults)(Door&) = nullptr);
+void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::Door&) = nullptr);
 // " 8 \r\n", "-1 \r\n": the number form of the line-oriented drop files (lineEnd given).
 std::string NumberText(double value, bool isDouble, std::string_view lineEnd = "\r\n");
 

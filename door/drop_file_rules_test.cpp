@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
 #include "tests/support/fakes.h"
 
@@ -75,13 +75,13 @@ TEST(DropFilePresenceTest, MissingFileEndsTheProgram) {
   try {
     DropFilePresenceTest(t.door);
     FAIL() << "a missing drop file must end the program";
-  } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, kExitDropFile);
+  } catch (const frame::ProgramEnd& e) {
+    EXPECT_EQ(e.status, frame::kExitDropFile);
     EXPECT_EQ(e.message, "Could not find ( sub/DOOR.SYS )!");
   }
 }
 
-void SetColourThree(Door& d) {
+void SetColourThree(frame::Door& d) {
   d.st.ForeColour = 3;
   d.st.NodeNumber = 9;
 }

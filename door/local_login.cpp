@@ -1,11 +1,11 @@
 #include "door/local_login.h"
 
 #include "console/windows.h"
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_rules.h"
-#include "door/program_end.h"
-#include "door/text_ops.h"
-#include "input/wait.h"
+#include "frame/exit_status.h"
+#include "text/text_ops.h"
+#include "line/wait.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 
@@ -16,13 +16,13 @@ namespace {
 constexpr size_t kMaxLine = 255;
 
 // Reads keys until ENTER, echoing in the current colour; sysop function keys are ignored.
-std::string EditLine(Door& d) {
+std::string EditLine(frame::Door& d) {
   std::string line;
   for (;;) {
     std::string key = d.pf.terminal.LocalKey();
     if (key.empty()) {
       // Nobody is timed while answering: block until a key comes, without spinning.
-      input::WaitStep(d, 1000);
+      line::WaitStep(d, 1000);
       continue;
     }
     if (key.size() != 1) continue;
@@ -47,7 +47,7 @@ std::string EditLine(Door& d) {
 // BASIC's rules for one answer: blanks trimmed, "quoted" text taken as is up to the next
 // quote, a comma outside quotes refused. False when the line must be typed again.
 bool ParseAnswer(const std::string& line, std::string& answer) {
-  std::string t = TrimBoth(line);
+  std::string t = text::TrimBoth(line);
   if (!t.empty() && t[0] == '"') {
     size_t close = t.find('"', 1);
     if (close == std::string::npos) {
@@ -63,7 +63,7 @@ bool ParseAnswer(const std::string& line, std::string& answer) {
   return true;
 }
 
-void LocalDefaults(Door& d) {
+void LocalDefaults(frame::Door& d) {
   auto& s = d.st;
   s.PageBell = -1;
   s.CallerAlarm = -1;
@@ -75,7 +75,7 @@ void LocalDefaults(Door& d) {
 
 }  // namespace
 
-std::string ConsoleInput(Door& d, const std::string& prompt, int colour) {
+std::string ConsoleInput(frame::Door& d, const std::string& prompt, int colour) {
   for (;;) {
     output::LocalColour(d, colour, 0);
     output::LocalPrint(d, prompt + "? ", 0);
@@ -85,28 +85,28 @@ std::string ConsoleInput(Door& d, const std::string& prompt, int colour) {
   }
 }
 
-void LocalLogin(Door& d) {
+void LocalLogin(frame::Door& d) {
   auto& s = d.st;
   // Without a sysop terminal nobody can answer the questions; waiting would hang a script.
   if (!d.pf.terminal.Attached()) {
     std::string message = "Local mode needs the sysop's terminal to ask for the player's name!";
     output::LocalColour(d, 12, 0);
     output::LocalPrint(d, message, 1);
-    throw ProgramEnd{kExitUsage, message};
+    throw frame::ProgramEnd{frame::kExitUsage, message};
   }
   s.DataBits = 8;
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
   s.BaudRate = 1;
   s.MessageNumber = 0;
   s.ByteLimit = 999;
-  AssignFixed(s.LogonTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+  frame::AssignFixed(s.LogonTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   s.MinutesUsed = 0;
   s.UserRecordNumber = 0;
 
   console::WinClear(d.win, 1);
   console::WinClear(d.win, 2);
   s.CurrentWindow = 1;
-  s.UserName = UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
+  s.UserName = text::UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
   SplitUserName(d);
   std::string ansi = ConsoleInput(d, "Do you want ANSI graphics (Y/N)", 10);
   s.GraphicsMode = (!ansi.empty() && (ansi[0] == 'Y' || ansi[0] == 'y')) ? 1 : 0;

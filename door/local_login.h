@@ -3,12 +3,12 @@
 
 #include <string>
 
+namespace frame { struct Door; }
+
 namespace door {
 
-struct Door;
-
-void LocalLogin(Door& d);
+void LocalLogin(frame::Door& d);
 // One typed line on the local console with the BASIC-style rules (trim, quotes, "Redo from start").
-std::string ConsoleInput(Door& d, const std::string& prompt, int colour);
+std::string ConsoleInput(frame::Door& d, const std::string& prompt, int colour);
 
 }  // namespace door

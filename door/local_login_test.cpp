@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
 namespace door {
@@ -56,7 +56,7 @@ TEST(LocalLogin, FillsTheCallerAndLineFields) {
   EXPECT_EQ(s.Conference, 0);
   EXPECT_EQ(s.ForeColour, 7);
   EXPECT_FALSE(t.door.startedRemote);
-  EXPECT_EQ(s.City, FixedText(24)) << "fields no one fills stay NUL";
+  EXPECT_EQ(s.City, frame::FixedText(24)) << "fields no one fills stay NUL";
 }
 
 TEST(LocalLogin, NameAnswers) {
@@ -115,8 +115,8 @@ TEST(LocalLogin, HeadlessRunEndsWithAMessage) {
   try {
     LocalLogin(t.door);
     FAIL() << "nobody can answer without a terminal";
-  } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, kExitUsage);
+  } catch (const frame::ProgramEnd& e) {
+    EXPECT_EQ(e.status, frame::kExitUsage);
     EXPECT_EQ(e.message, "Local mode needs the sysop's terminal to ask for the player's name!");
   }
 }

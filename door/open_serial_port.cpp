@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "door/door.h"
-#include "door/program_end.h"
+#include "frame/door.h"
+#include "frame/exit_status.h"
 #include "output/output_primitives.h"
 #include "serial/serial_driver.h"
 
@@ -44,14 +44,14 @@ int OptionValue(const std::string& text, size_t from) {
   return static_cast<int>(negative ? -value : value);
 }
 
-[[noreturn]] void PortFailure(Door& d, const std::string& message) {
+[[noreturn]] void PortFailure(frame::Door& d, const std::string& message) {
   output::LocalPrint(d, message, 1);
-  throw ProgramEnd{kExitPort, message};
+  throw frame::ProgramEnd{frame::kExitPort, message};
 }
 
 }  // namespace
 
-void OpenSerialPort(Door& d, const std::string& irqOption, const std::string& addrOption) {
+void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::string& addrOption) {
   // The options keep their keywords: "IRQ=" is four characters, "ADDR=" five.
   int irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
   int address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);

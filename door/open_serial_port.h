@@ -3,10 +3,10 @@
 
 #include <string>
 
+namespace frame { struct Door; }
+
 namespace door {
 
-struct Door;
-
-void OpenSerialPort(Door& d, const std::string& irqOption, const std::string& addrOption);
+void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::string& addrOption);
 
 }  // namespace door

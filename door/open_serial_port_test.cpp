@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "door/program_end.h"
-#include "input/wait.h"
+#include "frame/exit_status.h"
+#include "line/wait.h"
 #include "platform/signals.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
@@ -28,8 +28,8 @@ struct Remote : TestDoor {
   std::string Open(const std::string& irq = "", const std::string& addr = "") {
     try {
       OpenSerialPort(door, irq, addr);
-    } catch (const ProgramEnd& e) {
-      EXPECT_EQ(e.status, kExitPort);
+    } catch (const frame::ProgramEnd& e) {
+      EXPECT_EQ(e.status, frame::kExitPort);
       return e.message;
     }
     return "";
@@ -139,9 +139,9 @@ TEST(OpenSerialPort, LineIsPutBackWhenASignalEndsTheDoor) {
       EXPECT_EQ(raw.c_lflag & ICANON, 0u);
       raise(sig);
       int status = testing_support::ExitStatusOf([&] {
-        for (int i = 0; i < 10; ++i) input::WaitStep(t.door, 1000);
+        for (int i = 0; i < 10; ++i) line::WaitStep(t.door, 1000);
       });
-      EXPECT_EQ(status, kExitOk);
+      EXPECT_EQ(status, frame::kExitOk);
     }
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);

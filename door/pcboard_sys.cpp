@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "input/time_accounting.h"
+#include "line/time_accounting.h"
 
 namespace door {
 
@@ -90,13 +90,13 @@ int FlagValue(const std::string& r, int at) { return WholeNumber(TextValue(Text(
 // "-1" or "0 ": the value without a leading blank, left-aligned in two characters.
 void PutFlag(std::string& r, int at, int value) { PutText(r, at, 2, std::to_string(value)); }
 
-std::string SysopFlag(const Door& d) {
+std::string SysopFlag(const frame::Door& d) {
   if (d.st.ExitToDos == -1) return "X";
   if (d.st.SysopNext == -1) return "N";
   return " ";
 }
 
-void ReadFlags(Door& d, const std::string& r, std::string_view sysopFlag) {
+void ReadFlags(frame::Door& d, const std::string& r, std::string_view sysopFlag) {
   d.st.PageBell = FlagValue(r, kPageBell);
   d.st.CallerAlarm = FlagValue(r, kCallerAlarm);
   d.st.DisplayOn = FlagValue(r, kDisplay);
@@ -106,7 +106,7 @@ void ReadFlags(Door& d, const std::string& r, std::string_view sysopFlag) {
   if (sysopFlag == "X") d.st.ExitToDos = -1;
 }
 
-void WriteFlags(Door& d, std::string& r, int sysopFlagSize) {
+void WriteFlags(frame::Door& d, std::string& r, int sysopFlagSize) {
   PutFlag(r, kPageBell, d.st.PageBell);
   PutFlag(r, kCallerAlarm, d.st.CallerAlarm);
   PutFlag(r, kDisplay, d.st.DisplayOn);
@@ -119,7 +119,7 @@ std::string Short(size_t size) {
          "-byte record";
 }
 
-std::string LoadRecord(Door& d) {
+std::string LoadRecord(frame::Door& d) {
   BeginDropFileRead(d);
   std::string r = LoadDropFile(d);
   if (r.size() < kPcboardRecordSize)
@@ -127,7 +127,7 @@ std::string LoadRecord(Door& d) {
   return r;
 }
 
-std::optional<std::string> ReloadRecord(Door& d) {
+std::optional<std::string> ReloadRecord(frame::Door& d) {
   auto r = ReloadDropFile(d);
   if (r && r->size() < kPcboardRecordSize) {
     WriteBackFailed(d, Short(r->size()));
@@ -136,7 +136,7 @@ std::optional<std::string> ReloadRecord(Door& d) {
   return r;
 }
 
-void LocalWhenNoPort(Door& d) {
+void LocalWhenNoPort(frame::Door& d) {
   if (d.st.PortName == "COM0:" || d.st.PortName == "COM :") {
     d.st.BaudRate = 1;
     d.st.ComPort = 0;
@@ -148,7 +148,7 @@ void LocalWhenNoPort(Door& d) {
 std::span<const RecordField> Pcboard14Layout() { return kFields14; }
 std::span<const RecordField> Pcboard12Layout() { return kFields12; }
 
-void ReadPcboardSys14(Door& d) {
+void ReadPcboardSys14(frame::Door& d) {
   std::string r = LoadRecord(d);
   int32_t speed = WholeNumber(TextValue(Text(r, kPortSpeed, 5)));
   if (speed == 0) speed = WholeNumber(TextValue(Text(r, kConnectSpeed, 5)));
@@ -173,7 +173,7 @@ void ReadPcboardSys14(Door& d) {
   CompleteDoorState(d);
 }
 
-void ReadPcboardSys12(Door& d) {
+void ReadPcboardSys12(frame::Door& d) {
   std::string r = LoadRecord(d);
   std::string_view speed = Text(r, kSpeed12, 4);
   d.st.BaudRate = speed[0] == 'L' ? 1 : WholeNumber(TextValue(speed));
@@ -189,7 +189,7 @@ void ReadPcboardSys12(Door& d) {
   CompleteDoorState(d);
 }
 
-bool WritePcboardSys14(Door& d) {
+bool WritePcboardSys14(frame::Door& d) {
   auto r = ReloadRecord(d);
   if (!r) return false;
   int16_t credit = Int16At(*r, kCredit);
@@ -201,12 +201,12 @@ bool WritePcboardSys14(Door& d) {
   return ReplaceDropFile(d, *r);
 }
 
-bool WritePcboardSys12(Door& d) {
+bool WritePcboardSys12(frame::Door& d) {
   auto r = ReloadRecord(d);
   if (!r) return false;
   WriteFlags(d, *r, 2);
   // The chat credit already moved EndMinute, so the minutes left hold it.
-  d.st.MinutesLeft = input::MinutesLeftNow(d);
+  d.st.MinutesLeft = line::MinutesLeftNow(d);
   if (d.st.MinutesLeft <= 0) d.st.MinutesLeft = 0;
   PutReal(*r, kSeconds12, static_cast<float>(d.st.MinutesLeft * 60.0));
   return ReplaceDropFile(d, *r);

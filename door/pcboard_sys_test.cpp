@@ -163,7 +163,7 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
     std::span<const door::RecordField> layout;
     std::string record;
     const char* type;
-    bool (*write)(door::Door&);
+    bool (*write)(frame::Door&);
   } cases[] = {{door::Pcboard14Layout(), Record14(), "PCB14", door::WritePcboardSys14},
                {door::Pcboard12Layout(), Record12(), "PCB121", door::WritePcboardSys12}};
   for (auto& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(PcboardSysTest, ShortRecordsAreRefusedWithTheFileName) {
   for (size_t size : {0, 1, 80, 127}) {
     std::string path = Put("PCBOARD.SYS", Record14().substr(0, size), "PCB14");
     EXPECT_FALSE(Reads(door::ReadPcboardSys14)) << size;
-    EXPECT_EQ(ended.status, door::kExitDropFile);
+    EXPECT_EQ(ended.status, frame::kExitDropFile);
     EXPECT_EQ(ended.message, "Drop file ( " + path + " ) is too short: it holds " + std::to_string(size) +
                                  " bytes, not the 128-byte record");
     EXPECT_FALSE(Reads(door::ReadPcboardSys12)) << size;

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "console/windows.h"
-#include "door/door.h"
+#include "frame/door.h"
+#include "door/closing.h"
 #include "door/door32_sys.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_files.h"
 #include "door/local_login.h"
-#include "door/program_end.h"
-#include "door/text_ops.h"
+#include "frame/exit_status.h"
+#include "text/text_ops.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -27,19 +28,19 @@ constexpr std::string_view kExample2 = "         DOOR DOORCONF.CFG LOCAL  (for l
 
 // One line in light red on the local screen; the same text goes to standard error from main,
 // once the sysop's terminal is back, so a board's log keeps it.
-[[noreturn]] void EndWithMessage(Door& d, int status, const std::string& message) {
+[[noreturn]] void EndWithMessage(frame::Door& d, int status, const std::string& message) {
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);
-  throw ProgramEnd{status, message};
+  throw frame::ProgramEnd{status, message};
 }
 
-[[noreturn]] void UsageEnd(Door& d, const std::string& message) {
+[[noreturn]] void UsageEnd(frame::Door& d, const std::string& message) {
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);
   output::LocalColour(d, 14, 0);
   output::LocalPrint(d, kExample1, 1);
   output::LocalPrint(d, kExample2, 1);
-  throw ProgramEnd{kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2)};
+  throw frame::ProgramEnd{frame::kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2)};
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -59,25 +60,25 @@ std::string TakeValueOption(std::string& line, std::string_view keyword) {
   size_t blank = line.find(' ', p - 1);
   if (blank == std::string::npos) {
     std::string option = line.substr(p - 1);
-    line = CutRange(line, static_cast<int>(p), static_cast<int>(line.size()));
+    line = text::CutRange(line, static_cast<int>(p), static_cast<int>(line.size()));
     return option;
   }
   size_t q = blank + 1;
   std::string option = line.substr(p - 1, q - p);
-  line = CutRange(line, static_cast<int>(p), static_cast<int>(q));
+  line = text::CutRange(line, static_cast<int>(p), static_cast<int>(q));
   return option;
 }
 
 bool TakeWord(std::string& line, std::string_view keyword) {
   size_t p = Find(line, keyword);
   if (p == 0) return false;
-  line = CutRange(line, static_cast<int>(p), static_cast<int>(p + keyword.size() - 1));
+  line = text::CutRange(line, static_cast<int>(p), static_cast<int>(p + keyword.size() - 1));
   return true;
 }
 
-void ReadConfiguration(Door& d, const std::string& name) {
+void ReadConfiguration(frame::Door& d, const std::string& name) {
   auto fail = [&](const std::string& reason) {
-    EndWithMessage(d, kExitConfig, "Configuration file ( " + name + " ) " + reason);
+    EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) " + reason);
   };
   std::error_code ec;
   if (std::filesystem::is_directory(platform::ResolvePath(name), ec)) fail("is a folder, not a file!");
@@ -102,8 +103,8 @@ void ReadConfiguration(Door& d, const std::string& name) {
 
 // Later tests override earlier ones. Sysops on Linux write names in any case, so the
 // file-name tests ignore it; upper-case names decide as they always did.
-void BoardTypeFromDropFile(DoorState& s) {
-  std::string path = UpperAscii(s.DropFilePath);
+void BoardTypeFromDropFile(frame::DoorState& s) {
+  std::string path = text::UpperAscii(s.DropFilePath);
   if (EndsWith(path, "PCBOARD.SYS")) s.BoardType = "PCB14";
   if (EndsWith(path, "DOOR.SYS")) s.BoardType = "DOORSYS";
   if (EndsWith(path, "DOOR32.SYS")) s.BoardType = "DOOR32";
@@ -111,7 +112,7 @@ void BoardTypeFromDropFile(DoorState& s) {
   if (path.find("DORINFO") != std::string::npos) s.BoardType = "RBBS";
 }
 
-void ParseOptions(Door& d) {
+void ParseOptions(frame::Door& d) {
   auto& s = d.st;
   d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
   d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
@@ -126,7 +127,7 @@ void ParseOptions(Door& d) {
   if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
 }
 
-void DefineWindows(Door& d) {
+void DefineWindows(frame::Door& d) {
   auto& s = d.st;
   // A colour adapter, and no multitasker with a buffer of its own.
   s.VideoSegment = 0xB800;
@@ -142,7 +143,7 @@ void DefineWindows(Door& d) {
 
 }  // namespace
 
-void StoreFixedDefaults(DoorState& s) {
+void StoreFixedDefaults(frame::DoorState& s) {
   s.InputColour = 11;
   s.MenuUpKey = "+";
   s.MenuDownKey = "-";
@@ -157,11 +158,12 @@ void StoreFixedDefaults(DoorState& s) {
 
 std::string NormaliseCommandLine(std::string_view raw) {
   size_t b = raw.find_first_not_of(' ');
-  return UpperAscii(b == std::string_view::npos ? std::string_view{} : raw.substr(b));
+  return text::UpperAscii(b == std::string_view::npos ? std::string_view{} : raw.substr(b));
 }
 
-void StartDoor(Door& d, const std::string& commandLine) {
+void StartDoor(frame::Door& d, const std::string& commandLine) {
   auto& s = d.st;
+  d.up = &DoorUpcalls();
   DefineWindows(d);
   s.BoardType = "PCB14";
   s.CommandLine = NormaliseCommandLine(commandLine);
@@ -169,22 +171,22 @@ void StartDoor(Door& d, const std::string& commandLine) {
   // The name keeps the blank that ended it; file operations ignore a trailing blank.
   size_t blank = s.CommandLine.find(' ');
   std::string name = blank == std::string::npos ? s.CommandLine : s.CommandLine.substr(0, blank + 1);
-  s.CommandLine = CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
+  s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
   if (name.empty()) UsageEnd(d, "No configuration file given!");
-  if (UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
-  if (!platform::FileExists(name)) EndWithMessage(d, kExitConfig, "Configuration file ( " + name + " ) not found!");
+  if (text::UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
+  if (!platform::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
   BoardTypeFromDropFile(s);
   ParseOptions(d);
   StoreFixedDefaults(s);
-  AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+  frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
   d.pf.terminal.SetNode(s.NodeNumber);
   s.CreditMinutes = 0;
 }
 
-void ReadDropFile(Door& d) {
+void ReadDropFile(frame::Door& d) {
   const std::string& type = d.st.BoardType;
   if (type == "LOCAL") {
     LocalLogin(d);

@@ -4,19 +4,21 @@
 #include <string>
 #include <string_view>
 
-namespace door {
-
+namespace frame {
 struct Door;
 struct DoorState;
+}  // namespace frame
+
+namespace door {
 
 // commandLine: the program's arguments joined by blanks, as the board passed them.
-void StartDoor(Door& d, const std::string& commandLine);
+void StartDoor(frame::Door& d, const std::string& commandLine);
 // The command line as start-up reads it: leading blanks removed, a-z upper-cased.
 std::string NormaliseCommandLine(std::string_view raw);
 // The fixed settings start-up stores before the hand-over (colours, menu keys and hints,
 // inactivity limit, accepted characters, the file-not-found text), in that order.
-void StoreFixedDefaults(DoorState& s);
+void StoreFixedDefaults(frame::DoorState& s);
 // Calls exactly one reader (or the local login) by BoardType.
-void ReadDropFile(Door& d);
+void ReadDropFile(frame::Door& d);
 
 }  // namespace door

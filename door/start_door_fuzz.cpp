@@ -1,6 +1,6 @@
 // Start-up under any command line and any configuration file: the first line of the input is
 // the rest of the command line, everything after it the configuration file's bytes. A local
-// login finds its answers typed; every other end is an expected ProgramEnd.
+// login finds its answers typed; every other end is an expected frame::ProgramEnd.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "door/door.h"
-#include "door/program_end.h"
+#include "frame/door.h"
+#include "frame/exit_status.h"
 #include "door/start_door.h"
 #include "tests/support/fakes.h"
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.terminal.Keys("fuzz\rn\r");
   try {
     door::StartDoor(t.door, name + " " + options);
-  } catch (const door::ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
 #include "tests/support/fakes.h"
 
@@ -32,7 +32,7 @@ Started Start(TestDoor& t, const std::string& commandLine) {
   Started r;
   try {
     StartDoor(t.door, commandLine);
-  } catch (const ProgramEnd& e) {
+  } catch (const frame::ProgramEnd& e) {
     r.status = e.status;
     r.message = e.message;
   }
@@ -42,7 +42,7 @@ Started Start(TestDoor& t, const std::string& commandLine) {
 // The reader of a remote board type finds no drop file in the scratch folder and may end the
 // start there; everything start-up decides has been decided by then.
 void ExpectReachedReader(const Started& r) {
-  EXPECT_TRUE(r.status == -1 || r.status == kExitDropFile) << r.status << " " << r.message;
+  EXPECT_TRUE(r.status == -1 || r.status == frame::kExitDropFile) << r.status << " " << r.message;
 }
 
 TEST(StartDoor, CommandLineMistakes) {
@@ -55,15 +55,15 @@ TEST(StartDoor, CommandLineMistakes) {
     int status;
     std::string message;
   } cases[] = {
-      {"empty", "", kExitUsage, "No configuration file given!" + usageTail},
-      {"blanks only", "    ", kExitUsage, "No configuration file given!" + usageTail},
-      {"LOCAL alone", "LOCAL", kExitUsage, "Must still include a configuration file for local mode use!" + usageTail},
-      {"local alone, lower case", "  local", kExitUsage,
+      {"empty", "", frame::kExitUsage, "No configuration file given!" + usageTail},
+      {"blanks only", "    ", frame::kExitUsage, "No configuration file given!" + usageTail},
+      {"LOCAL alone", "LOCAL", frame::kExitUsage, "Must still include a configuration file for local mode use!" + usageTail},
+      {"local alone, lower case", "  local", frame::kExitUsage,
        "Must still include a configuration file for local mode use!" + usageTail},
-      {"LOCAL taken as the file name", "LOCAL DOORCONF.CFG", kExitConfig,
+      {"LOCAL taken as the file name", "LOCAL DOORCONF.CFG", frame::kExitConfig,
        "Configuration file ( LOCAL  ) not found!"},
-      {"missing file alone", "nothere.cfg", kExitConfig, "Configuration file ( NOTHERE.CFG ) not found!"},
-      {"missing file with options", "NOTHERE.CFG IRQ=4", kExitConfig, "Configuration file ( NOTHERE.CFG  ) not found!"},
+      {"missing file alone", "nothere.cfg", frame::kExitConfig, "Configuration file ( NOTHERE.CFG ) not found!"},
+      {"missing file with options", "NOTHERE.CFG IRQ=4", frame::kExitConfig, "Configuration file ( NOTHERE.CFG  ) not found!"},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
@@ -206,7 +206,7 @@ TEST(StartDoor, UnusableConfigurationEndsBeforeAnyReader) {
     t.door.st.UserName.clear();
     t.door.st.DropFilePath.clear();
     Started r = Start(t, c.commandLine);
-    EXPECT_EQ(r.status, kExitConfig) << c.name;
+    EXPECT_EQ(r.status, frame::kExitConfig) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
     EXPECT_EQ(t.door.st.DropFilePath, "") << c.name;
     EXPECT_EQ(t.door.st.UserName, "") << c.name << ": no login may run";
@@ -219,7 +219,7 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
   TestDoor t;
   t.clock.SetWall(9, 7, 30);
   auto& s = t.door.st;
-  s = DoorState{};
+  s = frame::DoorState{};
   s.CreditMinutes = 12;
   t.door.win.win = {};
   t.door.win.bell = nullptr;
@@ -255,7 +255,7 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
 TEST(StartDoor, MessagesShowOnTheLocalScreen) {
   ScratchFolder folder;
   TestDoor t;
-  EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, ""); }), kExitUsage);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, ""); }), frame::kExitUsage);
   EXPECT_TRUE(RowStarts(t, 1, "No configuration file given!")) << t.ScreenRow(1);
   EXPECT_EQ(t.door.video.At(1, 1).attr, 12);
   EXPECT_TRUE(RowStarts(t, 2, "Example: DOOR DOORCONF.CFG        (for local or remote use)")) << t.ScreenRow(2);
@@ -269,8 +269,8 @@ TEST(StartDoor, FolderMissingOnTheWayCannotBeRead) {
   try {
     StartDoor(t.door, "NODIR/DOOR.CFG LOCAL");
     FAIL();
-  } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, kExitConfig);
+  } catch (const frame::ProgramEnd& e) {
+    EXPECT_EQ(e.status, frame::kExitConfig);
     EXPECT_EQ(e.message.rfind("Configuration file ( NODIR/DOOR.CFG  ) cannot be read: ", 0), 0u) << e.message;
   }
 }

@@ -4,7 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace editor {
 
@@ -78,7 +78,7 @@ bool Console::ReadLine(std::string& line) {
   }
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  line = platform::Utf8ToCp437(line);
+  line = text::Utf8ToCp437(line);
   return true;
 }
 

@@ -9,7 +9,7 @@
 
 #include "editor/console.h"
 #include "gamedata/game_data.h"
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace editor {
 
@@ -75,7 +75,7 @@ bool ListExpressionFile(Console& c, const std::string& path) {
   if (!error.empty()) c.Line("(" + error + ")");
   for (size_t i = 0; i < records.size(); ++i) {
     c.Line("");
-    c.Line(platform::Cp437ToUtf8(ZoneLine(records[i].number, records[i].text)));
+    c.Line(text::Cp437ToUtf8(ZoneLine(records[i].number, records[i].text)));
     if (cutShort && i + 1 == records.size()) c.Line("(SYSOP.DNK ends in the middle of this record)");
   }
   c.Line("");

@@ -1,9 +1,9 @@
 #include "door/closing.h"
-#include "door/door.h"
+#include "frame/door.h"
 #include "game/game.h"
-#include "input/carrier.h"
+#include "line/carrier.h"
 #include "input/line_input.h"
-#include "output/display_files.h"
+#include "input/display_files.h"
 #include "output/output_primitives.h"
 #include "platform/files.h"
 
@@ -12,7 +12,7 @@ namespace game {
 namespace {
 
 // Asks until the caller names a sysop; returns the slot.
-int ChooseSysop(door::Door& d, const Game& g) {
+int ChooseSysop(frame::Door& d, const Game& g) {
   for (;;) {
     output::ClearScreen(d);
     output::CentreNext(d, "DUNKING A SYSOP");
@@ -28,15 +28,15 @@ int ChooseSysop(door::Door& d, const Game& g) {
 }
 
 // One ball: the verdict is drawn before the caller throws; returns true on a hit.
-bool Throw(door::Door& d, const Game& g) {
+bool Throw(frame::Door& d, const Game& g) {
   bool hit = IsHit(DrawOneToTen(d));
   int textNumber = DrawOneToTen(d);
   output::ClearScreen(d);
-  output::DisplayFile(d, "DUNK", 1, 0, 0);
+  input::DisplayFile(d, "DUNK", 1, 0, 0);
   output::NewLines(d, 1);
   input::GetInput(d, "Press <ENTER> to throw a ball", -1, 10);
   output::ClearScreen(d);
-  output::DisplayFile(d, hit ? "HIT" : "MISS", 1, 0, 0);
+  input::DisplayFile(d, hit ? "HIT" : "MISS", 1, 0, 0);
   const gamedata::TextList& texts = hit ? g.exclamations : g.insults;
   // Centring adds blanks to the text it is given: a copy keeps the slot as loaded.
   std::string shown = texts[static_cast<size_t>(textNumber - 1)].text;
@@ -47,7 +47,7 @@ bool Throw(door::Door& d, const Game& g) {
 }
 
 // Adds the hits to SYSOP.DAT as it is now on disk (another node may have saved meanwhile).
-void SaveHits(door::Door& d, Game& g, int slot, int hits) {
+void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   std::string error;
   gamedata::SysopList saved;
   if (gamedata::AddDunks(platform::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
@@ -71,12 +71,12 @@ int SelectSysop(const Game& g, const std::string& answer) {
 
 bool IsHit(int throwValue) { return throwValue >= 6; }
 
-int DrawOneToTen(door::Door& d) {
+int DrawOneToTen(frame::Door& d) {
   int v = static_cast<int>(10.0 * d.pf.random.Uniform()) + 1;
   return v < 1 ? 1 : v > 10 ? 10 : v;
 }
 
-void DunkGame(door::Door& d, Game& g) {
+void DunkGame(frame::Door& d, Game& g) {
   int slot = ChooseSysop(d, g);
   int hits = 0;
   for (int ballsLeft = 5; ballsLeft > 0; --ballsLeft)
@@ -84,7 +84,7 @@ void DunkGame(door::Door& d, Game& g) {
   output::ClearScreen(d);
   output::DoorPrint(d, "You have used your Five Balls", 0, 1, 9);
   output::NewLines(d, 3);
-  input::Delay(d, 1);
+  line::Delay(d, 1);
   // Only a game played to its end gets here: one cut short by the door frame saves nothing.
   SaveHits(d, g, slot, hits);
   OrderOfWetness(d, g);

@@ -1,12 +1,12 @@
 #include "game/game.h"
 
-#include "console/line_printing.h"
-#include "console/selection_menu.h"
+#include "input/line_printing.h"
+#include "input/selection_menu.h"
 #include "door/closing.h"
-#include "door/door.h"
+#include "frame/door.h"
 #include "door/start_door.h"
-#include "input/carrier.h"
-#include "output/display_files.h"
+#include "line/carrier.h"
+#include "input/display_files.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
 #include "platform/files.h"
@@ -15,11 +15,11 @@ namespace game {
 
 namespace {
 
-void LocalLine(door::Door& d, const std::string& text) { output::LocalPrint(d, text, 1); }
+void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d, text, 1); }
 
 // Whatever could not be read cleanly goes to the sysop's screen; the game plays on with it.
 // Returns whether there was anything to tell.
-bool TellNotes(door::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
+bool TellNotes(frame::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
   for (const gamedata::LoadNote& n : notes) {
     std::string where = n.record > 0 ? std::string(file) + " record " + std::to_string(n.record) : file;
     LocalLine(d, where + ": " + n.what);
@@ -33,12 +33,12 @@ std::vector<std::string> TitleLines() {
   return {"@X07Splashtank!", std::string(36, '\xc4') + " ", " ", " ", "@X0A Release Version: 1.20 ", " "};
 }
 
-void PressPause(door::Door& d) {
+void PressPause(frame::Door& d) {
   d.st.UtilCommand = "PRESS";
   output::TextCommand(d);
 }
 
-void LoadGameData(door::Door& d, Game& g) {
+void LoadGameData(frame::Door& d, Game& g) {
   std::vector<gamedata::LoadNote> notes;
   bool told = false;
   LocalLine(d, "Loading Insult Files");
@@ -54,26 +54,26 @@ void LoadGameData(door::Door& d, Game& g) {
   told |= TellNotes(d, "SYSOP.DAT", notes);
   LocalLine(d, "COMPLETE!!!!");
   // The menu clears the screen at once: give the sysop a moment to read what went wrong.
-  if (told) input::Delay(d, 3);
+  if (told) line::Delay(d, 3);
 }
 
-void RunGame(door::Door& d, const std::string& commandLine) {
+void RunGame(frame::Door& d, const std::string& commandLine) {
   door::StartDoor(d, commandLine);
   d.st.ProgramTitle = "Splashtank!";
   d.st.ProgramVersion = "1.20";
   output::ClearScreen(d);
   output::NewLines(d, 3);
-  console::ShowLines(d, TitleLines(), 1, 6);
+  input::ShowLines(d, TitleLines(), 1, 6);
   output::NewLines(d, 3);
   PressPause(d);
   output::ClearScreen(d);
-  output::DisplayFile(d, "TITLE", 1, 0, 1);
+  input::DisplayFile(d, "TITLE", 1, 0, 1);
   Game g;
   LoadGameData(d, g);
   MainMenu(d, g);
 }
 
-void MainMenu(door::Door& d, Game& g) {
+void MainMenu(frame::Door& d, Game& g) {
   for (;;) {
     output::ClearScreen(d);
     std::vector<std::string> items = {"1) Dunk a Sysop", "2) Order of Wetness", "3) Exit to " + d.st.BoardName};
@@ -82,7 +82,7 @@ void MainMenu(door::Door& d, Game& g) {
     output::DoorPrint(d, "SPLASHTANK", 0, 1, 9);
     output::NewLines(d, 2);
     int choice = 0;
-    console::SelectMenu(d, items, 1, 1, 3, 4, 9, 7, choice);
+    input::SelectMenu(d, items, 1, 1, 3, 4, 9, 7, choice);
     output::NewLines(d, 3);
     if (choice == 1) DunkGame(d, g);
     if (choice == 2) OrderOfWetness(d, g);

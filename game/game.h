@@ -6,7 +6,7 @@
 
 #include "gamedata/game_data.h"
 
-namespace door { struct Door; }
+namespace frame { struct Door; }
 
 namespace game {
 
@@ -20,13 +20,13 @@ struct Game {
 std::vector<std::string> TitleLines();
 
 // Never returns: every way out is the closing sequence.
-[[noreturn]] void RunGame(door::Door& d, const std::string& commandLine);
+[[noreturn]] void RunGame(frame::Door& d, const std::string& commandLine);
 // Loads SYSOP.INS, SYSOP.DNK and SYSOP.DAT of the current folder, telling the sysop locally.
-void LoadGameData(door::Door& d, Game& g);
+void LoadGameData(frame::Door& d, Game& g);
 // The main menu until the caller leaves or a dunk game ends.
-[[noreturn]] void MainMenu(door::Door& d, Game& g);
-[[noreturn]] void DunkGame(door::Door& d, Game& g);
-void OrderOfWetness(door::Door& d, const Game& g);
+[[noreturn]] void MainMenu(frame::Door& d, Game& g);
+[[noreturn]] void DunkGame(frame::Door& d, Game& g);
+void OrderOfWetness(frame::Door& d, const Game& g);
 
 // One listing line: number, blank, first text, four blanks, second text, four blanks, signed count.
 std::string WetnessLine(const gamedata::SysopEntry& e);
@@ -36,9 +36,9 @@ int SelectSysop(const Game& g, const std::string& answer);
 // A throw of 6 to 10 hits; 1 to 5 misses, so hit and miss have even odds.
 bool IsHit(int throwValue);
 // A whole number 1..10 from the door's one random generator.
-int DrawOneToTen(door::Door& d);
+int DrawOneToTen(frame::Door& d);
 
 // The press-any-key pause through the text command.
-void PressPause(door::Door& d);
+void PressPause(frame::Door& d);
 
 }  // namespace game

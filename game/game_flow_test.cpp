@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
 #include "tests/support/fakes.h"
+#include "console/attribute.h"
 #include "tests/support/temp_folder.h"
 
 namespace game {
@@ -79,7 +80,7 @@ class GameFolder : public ::testing::Test {
     int n = 0;
     for (const platform::VideoBuffer& s : screens_)
       for (int row = 1; row <= 23; ++row)
-        if (s.RowText(row) == want && (colour < 0 || s.At(row, first).attr == output::LocalAttribute(colour, 0))) {
+        if (s.RowText(row) == want && (colour < 0 || s.At(row, first).attr == console::LocalAttribute(colour, 0))) {
           ++n;
           break;
         }

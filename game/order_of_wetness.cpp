@@ -1,4 +1,4 @@
-#include "door/door.h"
+#include "frame/door.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
 
@@ -8,7 +8,7 @@ std::string WetnessLine(const gamedata::SysopEntry& e) {
   return e.number + " " + e.first + "    " + e.second + "    " + (e.count < 0 ? "" : " ") + std::to_string(e.count);
 }
 
-void OrderOfWetness(door::Door& d, const Game& g) {
+void OrderOfWetness(frame::Door& d, const Game& g) {
   // File order, whatever the counts; each slot in its own colour.
   for (int slot = 1; slot <= gamedata::kSlots; ++slot) {
     std::string line = WetnessLine(g.sysops[static_cast<size_t>(slot - 1)]);

@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "output/output_primitives.h"
+#include "console/attribute.h"
 #include "tests/support/fakes.h"
 
 namespace game {
@@ -33,7 +34,7 @@ TEST(OrderOfWetness, TenLinesInFileOrderEachInItsSlotColour) {
     std::string want = WetnessLine(g.sysops[static_cast<size_t>(slot - 1)]);
     want.resize(80, ' ');
     EXPECT_EQ(t.ScreenRow(slot), want) << slot;
-    EXPECT_EQ(t.door.video.At(slot, 1).attr, output::LocalAttribute(slot, t.door.st.BackColour)) << slot;
+    EXPECT_EQ(t.door.video.At(slot, 1).attr, console::LocalAttribute(slot, t.door.st.BackColour)) << slot;
   }
 }
 

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <string>
 
-#include "console/status_line.h"
+#include "output/status_line.h"
 #include "console/windows.h"
-#include "door/closing.h"
-#include "door/door.h"
-#include "input/carrier.h"
+#include "frame/upcalls.h"
+#include "frame/door.h"
+#include "line/carrier.h"
 #include "input/sysop_keys.h"
-#include "input/time_accounting.h"
-#include "input/wait.h"
+#include "line/time_accounting.h"
+#include "line/wait.h"
 #include "output/output_primitives.h"
+#include "output/time_warnings.h"
 #include "platform/clock.h"
 #include "platform/sysop_terminal.h"
 
@@ -22,45 +23,45 @@ namespace {
 constexpr int kChatSysopColour = 10;
 constexpr int kWrapColumn = 79;
 
-std::string ClockText(door::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
+std::string ClockText(frame::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
 
-int64_t NowMs(door::Door& d) { return d.pf.clock.MonotonicMs(); }
+int64_t NowMs(frame::Door& d) { return d.pf.clock.MonotonicMs(); }
 
 // Minutes left and their warnings, then the inactivity deadline.
-void CheckTimeAndInactivity(door::Door& d, WaitChecks& w) {
+void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
   int minutes = 0;
-  CalcMinutesLeft(d, minutes);
+  line::CalcMinutesLeft(d, minutes);
   d.st.MinutesLeft = minutes;
-  if (minutes < 7) CheckTimeWarnings(d, minutes);
+  if (minutes < 7) output::CheckTimeWarnings(d, minutes);
   if (NowMs(d) >= w.deadlineMs) {
     output::DoorPrint(d, "Sorry, but your keyboard time has expired!", 1, 1, 12);
-    door::CloseDoor(d);
+    frame::CloseDoor(d);
   }
 }
 
 // The status line shows the clock and the minutes: redraw it when either moved.
-void RefreshStatusLine(door::Door& d, WaitChecks& w) {
+void RefreshStatusLine(frame::Door& d, WaitChecks& w) {
   std::string clock = ClockText(d);
   if (clock != w.lastClock || d.st.MinutesLeft != w.lastMinutes) {
     w.lastClock = clock;
     w.lastMinutes = d.st.MinutesLeft;
-    console::StatusLine(d);
+    output::StatusLine(d);
   }
 }
 
-int CursorColumn(door::Door& d) {
+int CursorColumn(frame::Door& d) {
   int row = 1, col = 1;
   console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
   return col;
 }
 
 // A typed key shown on both sides as it is: caller text is never markup.
-void Echo(door::Door& d, const std::string& key) {
+void Echo(frame::Door& d, const std::string& key) {
   output::LocalPrint(d, key, 0);
   output::SendRemote(d, key);
 }
 
-void UseColour(door::Door& d, int fore) {
+void UseColour(frame::Door& d, int fore) {
   std::string code;
   output::SelectColour(d, code, fore, d.st.BackColour);
   output::SendRemote(d, code);
@@ -70,10 +71,10 @@ bool IsSysopKey(const std::string& key) { return key.size() >= 2 && key[0] == '\
 
 // One waiting GetInput: the question being asked and, while the sysop chats, what it kept.
 struct Session {
-  Session(door::Door& door, std::string_view p, int max, int colour)
+  Session(frame::Door& door, std::string_view p, int max, int colour)
       : d(door), prompt(p), maxLength(max), promptColour(colour) {}
 
-  door::Door& d;
+  frame::Door& d;
   std::string_view prompt;
   int maxLength;
   int promptColour;
@@ -120,7 +121,7 @@ struct Session {
     output::NewLines(d, 2);
     d.st.ValidChars = savedValidChars;
     maxLength = savedMaxLength;
-    CreditChatTime(d, chatStartMs);
+    line::CreditChatTime(d, chatStartMs);
     d.st.InputText = savedAnswer;
     ShowPrompt();
   }
@@ -180,9 +181,9 @@ struct Session {
       return false;
     }
     bool fromCaller = key.empty();
-    if (fromCaller) key = ReadRemoteKey(d);
+    if (fromCaller) key = line::ReadRemoteKey(d);
     if (key.empty()) {
-      WaitStep(d, static_cast<int>(std::clamp<int64_t>(checks.deadlineMs - NowMs(d), 0, 1000)));
+      line::WaitStep(d, static_cast<int>(std::clamp<int64_t>(checks.deadlineMs - NowMs(d), 0, 1000)));
       return false;
     }
     return Key(key, fromCaller);
@@ -211,7 +212,7 @@ struct Session {
 
 }  // namespace
 
-void GetInput(door::Door& d, std::string_view prompt, int maxLength, int promptColour) {
+void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour) {
   Session s(d, prompt, maxLength, promptColour);
   StartWaitChecks(d, s.checks);
   d.st.InputText.clear();
@@ -220,22 +221,22 @@ void GetInput(door::Door& d, std::string_view prompt, int maxLength, int promptC
   }
 }
 
-void StartWaitChecks(door::Door& d, WaitChecks& w) {
+void StartWaitChecks(frame::Door& d, WaitChecks& w) {
   w.lastClock.clear();
   w.lastMinutes = 0;
   RestartInactivity(d, w);
 }
 
-void RunWaitChecks(door::Door& d, WaitChecks& w) {
+void RunWaitChecks(frame::Door& d, WaitChecks& w) {
   CheckTimeAndInactivity(d, w);
   RefreshStatusLine(d, w);
 }
 
-void RestartInactivity(door::Door& d, WaitChecks& w) {
+void RestartInactivity(frame::Door& d, WaitChecks& w) {
   w.deadlineMs = NowMs(d) + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
 }
 
-void EraseLastChar(door::Door& d, std::string& text) {
+void EraseLastChar(frame::Door& d, std::string& text) {
   if (text.empty()) return;
   text.pop_back();
   output::LocalPrint(d, "\b \b", 0);

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace door { struct Door; }
+namespace frame { struct Door; }
 
 namespace input {
 
 // maxLength: N at most N characters, 0 any number, -1 a single key. Answer in InputText.
-void GetInput(door::Door& d, std::string_view prompt, int maxLength, int promptColour);
+void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour);
 // The checks every waiting loop runs on each pass (line input, the highlight-bar menu):
 // minutes left and the warnings, the inactivity deadline, the status-line clock.
 struct WaitChecks {
@@ -19,13 +19,13 @@ struct WaitChecks {
   int lastMinutes = 0;
 };
 // Deadline = now + InactivitySeconds; clock and minutes forgotten.
-void StartWaitChecks(door::Door& d, WaitChecks& w);
+void StartWaitChecks(frame::Door& d, WaitChecks& w);
 // Ends the door on time up or inactivity ("Sorry, but your keyboard time has expired!").
-void RunWaitChecks(door::Door& d, WaitChecks& w);
+void RunWaitChecks(frame::Door& d, WaitChecks& w);
 // An accepted key restarts the inactivity period.
-void RestartInactivity(door::Door& d, WaitChecks& w);
+void RestartInactivity(frame::Door& d, WaitChecks& w);
 
 // Removes the last character and backspaces it away on both sides; nothing when empty.
-void EraseLastChar(door::Door& d, std::string& text);
+void EraseLastChar(frame::Door& d, std::string& text);
 
 }  // namespace input

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "input/line_input.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     input::GetInput(t.door, "? ", maxLength, 14);
-  } catch (const door::ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
     return 0;  // inactivity or a lost line: a proper ending
   }
   const auto& answer = t.door.st.InputText;

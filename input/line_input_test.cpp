@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
-#include "input/time_accounting.h"
+#include "frame/door.h"
+#include "line/time_accounting.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
@@ -160,7 +160,7 @@ TEST(GetInput, WaitingBlocksUntilSomethingHappens) {
 TEST(GetInput, FiveMinuteWarningWhileWaiting) {
   TestDoor t;
   auto line = t.ConnectCaller();
-  StartTimeAccount(t.door, 6);
+  line::StartTimeAccount(t.door, 6);
   line->incoming.push_back({t.clock.MonotonicMs() + 90 * kSecond, "\r"});
   GetInput(t.door, "", 0, 7);
   EXPECT_EQ(t.door.st.LastWarning, 5);
@@ -172,7 +172,7 @@ TEST(GetInput, FiveMinuteWarningWhileWaiting) {
 TEST(GetInput, TimeUpWhileWaiting) {
   TestDoor t;
   t.door.st.InactivitySeconds = 900;
-  StartTimeAccount(t.door, 2);
+  line::StartTimeAccount(t.door, 2);
   EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0);
   EXPECT_EQ(t.door.st.LastWarning, 99);
   EXPECT_GT(t.RowWith("You have 1 minute remaining."), 0);

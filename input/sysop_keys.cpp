@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "console/status_line.h"
-#include "door/closing.h"
-#include "door/door.h"
+#include "output/status_line.h"
+#include "frame/upcalls.h"
+#include "frame/door.h"
 #include "output/output_primitives.h"
 #include "platform/private_file.h"
 #include "platform/sysop_terminal.h"
@@ -38,7 +38,7 @@ unsigned GetWord(const std::string& in, size_t at) {
 }
 
 // The saved screen as the file holds it: marker, segment, offset, length, then the cells.
-std::string ScreenImage(const door::Door& d) {
+std::string ScreenImage(const frame::Door& d) {
   std::string out;
   out.reserve(kHeaderBytes + kScreenBytes);
   out.push_back(static_cast<char>(0xFD));
@@ -53,7 +53,7 @@ std::string ScreenImage(const door::Door& d) {
 }
 
 // Cells from a saved image; false when the file is not one this door wrote.
-bool RestoreImage(door::Door& d, const std::string& image) {
+bool RestoreImage(frame::Door& d, const std::string& image) {
   if (image.size() < kHeaderBytes || static_cast<unsigned char>(image[0]) != 0xFD) return false;
   unsigned offset = GetWord(image, 3), length = GetWord(image, 5);
   if (offset % 2 != 0 || offset + length > kScreenBytes || length % 2 != 0 ||
@@ -68,7 +68,7 @@ bool RestoreImage(door::Door& d, const std::string& image) {
 }
 
 // The sysop leaves for a shell with the caller kept on the line, paused.
-void DosShell(door::Door& d, int64_t& deadlineMs) {
+void DosShell(frame::Door& d, int64_t& deadlineMs) {
   output::NewLines(d, 2);
   output::DoorPrint(d, "Sysop has exited to DOS, please wait...", 0, 1, 11);
 
@@ -98,35 +98,35 @@ void DosShell(door::Door& d, int64_t& deadlineMs) {
   deadlineMs = d.pf.clock.MonotonicMs() + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
 }
 
-void ReturnToBoard(door::Door& d) {
+void ReturnToBoard(frame::Door& d) {
   output::NewLines(d, 3);
   output::DoorPrint(d, "Sysop requested you return to PCBoard...", 1, 1, 12);
-  door::CloseDoor(d);
+  frame::CloseDoor(d);
 }
 
 // A toggle and, for the pairs, the flag that goes off with it.
 struct FlagKey {
   const std::string& key;
-  int door::DoorState::*flag;
-  int door::DoorState::*partner;
+  int frame::DoorState::*flag;
+  int frame::DoorState::*partner;
 };
 
 const FlagKey kFlagKeys[] = {
-    {platform::keys::F3, &door::DoorState::PrinterOn, nullptr},
-    {platform::keys::F4, &door::DoorState::PageBell, nullptr},
-    {platform::keys::F7, &door::DoorState::CallerAlarm, nullptr},
-    {platform::keys::AltN, &door::DoorState::SysopNext, &door::DoorState::ExitToDos},
-    {platform::keys::AltX, &door::DoorState::ExitToDos, &door::DoorState::SysopNext},
+    {platform::keys::F3, &frame::DoorState::PrinterOn, nullptr},
+    {platform::keys::F4, &frame::DoorState::PageBell, nullptr},
+    {platform::keys::F7, &frame::DoorState::CallerAlarm, nullptr},
+    {platform::keys::AltN, &frame::DoorState::SysopNext, &frame::DoorState::ExitToDos},
+    {platform::keys::AltX, &frame::DoorState::ExitToDos, &frame::DoorState::SysopNext},
 };
 
 }  // namespace
 
-void HandleSysopKey(door::Door& d, std::string_view key, int64_t& deadlineMs) {
+void HandleSysopKey(frame::Door& d, std::string_view key, int64_t& deadlineMs) {
   for (const auto& k : kFlagKeys) {
     if (key != k.key) continue;
     if (!Toggle(d.st.*k.flag)) return;
     if (k.partner) d.st.*k.partner = 0;
-    console::StatusLine(d);
+    output::StatusLine(d);
     return;
   }
   if (key == platform::keys::F8) ReturnToBoard(d);

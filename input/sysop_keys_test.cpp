@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "input/line_input.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
@@ -20,7 +20,7 @@ using testing_support::TestDoor;
 namespace fs = std::filesystem;
 
 TEST(SysopKey, Toggles) {
-  using S = door::DoorState;
+  using S = frame::DoorState;
   struct Case {
     const char* name;
     const std::string& key;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "console/status_line.h"
-#include "door/door.h"
-#include "input/time_accounting.h"
-#include "output/display_files.h"
+#include "output/status_line.h"
+#include "frame/door.h"
+#include "line/time_accounting.h"
+#include "frame/upcalls.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
 
@@ -35,20 +35,20 @@ std::string Number(double v) { return MacroNumber(v); }
 
 struct Macro {
   std::string_view token;
-  std::string (*expand)(door::Door& d, bool act);
+  std::string (*expand)(frame::Door& d, bool act);
 };
 
 // Tried in this order; the token must match exactly, both "@" and the case included.
 const Macro kMacros[] = {
-    {"@BYTESLEFT@", [](door::Door& d, bool) { return Number(d.st.BytesLeft); }},
-    {"@BYTELIMIT@", [](door::Door& d, bool) { return Number(d.st.ByteLimit); }},
-    {"@CITY@", [](door::Door& d, bool) { return d.st.City; }},
-    {"@DATAPHONE@", [](door::Door& d, bool) { return d.st.DataPhone; }},
-    {"@DLBYTES@", [](door::Door& d, bool) { return Number(d.st.DownloadBytes); }},
-    {"@DLFILES@", [](door::Door& d, bool) { return Number(d.st.Downloads); }},
-    {"@EXPDATE@", [](door::Door& d, bool) { return d.st.ExpDate; }},
+    {"@BYTESLEFT@", [](frame::Door& d, bool) { return Number(d.st.BytesLeft); }},
+    {"@BYTELIMIT@", [](frame::Door& d, bool) { return Number(d.st.ByteLimit); }},
+    {"@CITY@", [](frame::Door& d, bool) { return d.st.City; }},
+    {"@DATAPHONE@", [](frame::Door& d, bool) { return d.st.DataPhone; }},
+    {"@DLBYTES@", [](frame::Door& d, bool) { return Number(d.st.DownloadBytes); }},
+    {"@DLFILES@", [](frame::Door& d, bool) { return Number(d.st.Downloads); }},
+    {"@EXPDATE@", [](frame::Door& d, bool) { return d.st.ExpDate; }},
     {"@FIRST@",
-     [](door::Door& d, bool act) -> std::string {
+     [](frame::Door& d, bool act) -> std::string {
        // An empty first name is an empty text, never what an earlier command left behind.
        if (d.st.UserFirstName.empty()) return "";
        if (!act) return ProperCase(d.st.UserFirstName);
@@ -57,36 +57,36 @@ const Macro kMacros[] = {
        TextCommand(d);
        return d.st.UtilResult;
      }},
-    {"@FIRSTU@", [](door::Door& d, bool) { return d.st.UserFirstName; }},
-    {"@HOMEPHONE@", [](door::Door& d, bool) { return d.st.HomePhone; }},
-    {"@KBLEFT@", [](door::Door& d, bool) { return Number(std::floor(d.st.BytesLeft / 1024)); }},
-    {"@LASTDATEON@", [](door::Door& d, bool) { return d.st.LastDateOn; }},
-    {"@LASTTIMEON@", [](door::Door& d, bool) { return d.st.LastTimeOn; }},
-    {"@MINLEFT@", [](door::Door& d, bool) { return Number(input::MinutesLeftNow(d)); }},
-    {"@NUMTIMESON@", [](door::Door& d, bool) { return Number(d.st.TimesOn); }},
-    {"@SECURITY@", [](door::Door& d, bool) { return Number(d.st.SecurityLevel); }},
-    {"@TIMELEFT@", [](door::Door& d, bool) { return Number(input::MinutesLeftNow(d)); }},
-    {"@UPBYTES@", [](door::Door& d, bool) { return Number(d.st.UploadBytes); }},
-    {"@UPFILES@", [](door::Door& d, bool) { return Number(d.st.Uploads); }},
-    {"@USER@", [](door::Door& d, bool) { return d.st.UserName; }},
-    {"@BOARDNAME@", [](door::Door& d, bool) { return d.st.BoardName; }},
-    {"@NODE@", [](door::Door& d, bool) { return Number(d.st.NodeNumber); }},
+    {"@FIRSTU@", [](frame::Door& d, bool) { return d.st.UserFirstName; }},
+    {"@HOMEPHONE@", [](frame::Door& d, bool) { return d.st.HomePhone; }},
+    {"@KBLEFT@", [](frame::Door& d, bool) { return Number(std::floor(d.st.BytesLeft / 1024)); }},
+    {"@LASTDATEON@", [](frame::Door& d, bool) { return d.st.LastDateOn; }},
+    {"@LASTTIMEON@", [](frame::Door& d, bool) { return d.st.LastTimeOn; }},
+    {"@MINLEFT@", [](frame::Door& d, bool) { return Number(line::MinutesLeftNow(d)); }},
+    {"@NUMTIMESON@", [](frame::Door& d, bool) { return Number(d.st.TimesOn); }},
+    {"@SECURITY@", [](frame::Door& d, bool) { return Number(d.st.SecurityLevel); }},
+    {"@TIMELEFT@", [](frame::Door& d, bool) { return Number(line::MinutesLeftNow(d)); }},
+    {"@UPBYTES@", [](frame::Door& d, bool) { return Number(d.st.UploadBytes); }},
+    {"@UPFILES@", [](frame::Door& d, bool) { return Number(d.st.Uploads); }},
+    {"@USER@", [](frame::Door& d, bool) { return d.st.UserName; }},
+    {"@BOARDNAME@", [](frame::Door& d, bool) { return d.st.BoardName; }},
+    {"@NODE@", [](frame::Door& d, bool) { return Number(d.st.NodeNumber); }},
     {"@SYSDATE@",
-     [](door::Door& d, bool) {
+     [](frame::Door& d, bool) {
        platform::WallTime t = d.pf.clock.Now();
        char buf[16];
        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
        return std::string(buf);
      }},
     {"@SYSTIME@",
-     [](door::Door& d, bool) {
+     [](frame::Door& d, bool) {
        platform::WallTime t = d.pf.clock.Now();
        return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
      }},
-    {"@BEEP@", [](door::Door& d, bool act) { if (act) Beep(d); return std::string(); }},
-    {"@CLS@", [](door::Door& d, bool act) { if (act) ClearScreen(d); return std::string(); }},
-    {"@MORE@", [](door::Door& d, bool act) { if (act) MorePrompt(d); return std::string(); }},
-    {"@WAIT@", [](door::Door& d, bool act) { if (act) PressAnyKey(d); return std::string(); }},
+    {"@BEEP@", [](frame::Door& d, bool act) { if (act) Beep(d); return std::string(); }},
+    {"@CLS@", [](frame::Door& d, bool act) { if (act) ClearScreen(d); return std::string(); }},
+    {"@MORE@", [](frame::Door& d, bool act) { if (act) frame::MorePrompt(d); return std::string(); }},
+    {"@WAIT@", [](frame::Door& d, bool act) { if (act) frame::PressAnyKey(d); return std::string(); }},
 };
 
 }  // namespace
@@ -131,11 +131,11 @@ MarkupToken NextMarkup(std::string_view text, size_t pos) {
 
 namespace {
 
-void EmitMarkup(door::Door& d, std::string_view shown, bool lineBreak) {
+void EmitMarkup(frame::Door& d, std::string_view shown, bool lineBreak) {
   // A macro's action may rewrite the very field being printed (InputText, UtilResult):
   // scan a copy of our own.
   const std::string text(shown);
-  console::StatusLine(d);
+  output::StatusLine(d);
   // A run of plain characters goes out as one send and one local print rather than one call
   // (and one wait for the line) per character: the same bytes in the same order on both
   // sides, and a lost carrier still stops everything after it.
@@ -189,11 +189,11 @@ void EmitMarkup(door::Door& d, std::string_view shown, bool lineBreak) {
 
 }  // namespace
 
-void ColourPrint(door::Door& d, std::string_view text) { EmitMarkup(d, text, false); }
+void ColourPrint(frame::Door& d, std::string_view text) { EmitMarkup(d, text, false); }
 
-void ColourPrintLine(door::Door& d, std::string_view text) { EmitMarkup(d, text, true); }
+void ColourPrintLine(frame::Door& d, std::string_view text) { EmitMarkup(d, text, true); }
 
-std::string VisibleText(door::Door& d, std::string_view text) {
+std::string VisibleText(frame::Door& d, std::string_view text) {
   std::string out;
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
@@ -204,7 +204,7 @@ std::string VisibleText(door::Door& d, std::string_view text) {
   return out;
 }
 
-std::string ExpandMacro(door::Door& d, std::string_view token, bool act) {
+std::string ExpandMacro(frame::Door& d, std::string_view token, bool act) {
   for (const Macro& m : kMacros)
     if (m.token == token) return m.expand(d, act);
   return "";

@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-namespace door { struct Door; }
+namespace frame { struct Door; }
 
 namespace output {
 
-void ColourPrint(door::Door& d, std::string_view text);
+void ColourPrint(frame::Door& d, std::string_view text);
 // ColourPrint then one line break (NewLines 1), with the break sent together with the
 // text's last plain run: the same bytes on both sides in one send fewer.
-void ColourPrintLine(door::Door& d, std::string_view text);
+void ColourPrintLine(frame::Door& d, std::string_view text);
 // What ColourPrint would show; runs no actions (bell, clear, prompts count as empty).
-std::string VisibleText(door::Door& d, std::string_view text);
+std::string VisibleText(frame::Door& d, std::string_view text);
 // Replacement for one token, running its action where it has one (act = false: measure only).
-std::string ExpandMacro(door::Door& d, std::string_view token, bool act = true);
+std::string ExpandMacro(frame::Door& d, std::string_view token, bool act = true);
 // Number text of the macros: a blank or minus, then the value.
 std::string MacroNumber(double value);
 

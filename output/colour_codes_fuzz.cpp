@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "output/colour_codes.h"
 #include "tests/support/fakes.h"
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = Occurrences(text, "@MORE@") + Occurrences(text, "@WAIT@"); i > 0; --i) door.terminal.Key("\r");
   try {
     output::ColourPrint(door.door, text);
-  } catch (const door::ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
     std::abort();  // nothing in a printed text may end the door
   }
   return 0;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
-#include "input/time_accounting.h"
+#include "frame/door.h"
+#include "line/time_accounting.h"
 #include "output/output_primitives.h"
 #include "tests/support/fakes.h"
 
@@ -76,21 +76,21 @@ class Macros : public ::testing::Test {
     auto& s = t.door.st;
     s.BytesLeft = 5120;
     s.ByteLimit = -3;
-    door::AssignFixed(s.City, "DALLAS, TX", 24);
-    door::AssignFixed(s.DataPhone, "214-555-0100", 13);
-    door::AssignFixed(s.HomePhone, "214-555-0199", 13);
+    frame::AssignFixed(s.City, "DALLAS, TX", 24);
+    frame::AssignFixed(s.DataPhone, "214-555-0100", 13);
+    frame::AssignFixed(s.HomePhone, "214-555-0199", 13);
     s.DownloadBytes = 0.5;
     s.Downloads = 7;
     s.UserFirstName = "JEAN-PAUL";
-    door::AssignFixed(s.LastDateOn, "12-01-2026", 20);
-    door::AssignFixed(s.LastTimeOn, "09:30", 5);
+    frame::AssignFixed(s.LastDateOn, "12-01-2026", 20);
+    frame::AssignFixed(s.LastTimeOn, "09:30", 5);
     s.TimesOn = 12;
     s.SecurityLevel = 10;
     s.UploadBytes = 100;
     s.Uploads = 0;
     s.NodeNumber = 3;
     s.MinutesLeft = 42;
-    input::StartTimeAccount(t.door, 42);
+    line::StartTimeAccount(t.door, 42);
     t.clock.SetWall(9, 5, 7, 2026, 3, 4);
   }
   testing_support::TestDoor t;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "console/status_line.h"
+#include "output/status_line.h"
+#include "console/attribute.h"
 #include "console/windows.h"
-#include "door/door.h"
-#include "input/carrier.h"
-#include "input/time_accounting.h"
-#include "input/wait.h"
+#include "frame/door.h"
+#include "line/carrier.h"
+#include "line/time_accounting.h"
+#include "output/time_warnings.h"
+#include "line/wait.h"
 #include "output/colour_codes.h"
 #include "serial/serial_driver.h"
 
@@ -17,9 +19,9 @@ namespace output {
 
 namespace {
 
-bool Local(const door::Door& d) { return d.st.BaudRate == 1; }
+bool Local(const frame::Door& d) { return d.st.BaudRate == 1; }
 
-int CursorColumn(door::Door& d) {
+int CursorColumn(frame::Door& d) {
   int row = 1, col = 1;
   console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
   return col;
@@ -34,7 +36,7 @@ constexpr int64_t kDrainGraceMs = 5000;
 
 }  // namespace
 
-void DoorPrint(door::Door& d, std::string& text, int bell, int newLines, int colour) {
+void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour) {
   std::string code;
   SelectColour(d, code, colour, d.st.BackColour);
   SendRemote(d, code);
@@ -46,9 +48,9 @@ void DoorPrint(door::Door& d, std::string& text, int bell, int newLines, int col
 
   if (d.st.TimeCheckGuard != "N") {
     int minutes = 0;
-    input::CalcMinutesLeft(d, minutes);
+    line::CalcMinutesLeft(d, minutes);
     d.st.MinutesLeft = minutes;
-    input::CheckTimeWarnings(d, minutes);
+    CheckTimeWarnings(d, minutes);
   } else {
     d.st.TimeCheckGuard = "Y";
   }
@@ -58,14 +60,14 @@ void DoorPrint(door::Door& d, std::string& text, int bell, int newLines, int col
   if (newLines > 0) NewLines(d, newLines);
 }
 
-void DoorPrint(door::Door& d, const char* text, int bell, int newLines, int colour) {
+void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int colour) {
   std::string copy(text);
   DoorPrint(d, copy, bell, newLines, colour);
 }
 
-void SendRemote(door::Door& d, std::string_view text) {
+void SendRemote(frame::Door& d, std::string_view text) {
   if (Local(d)) return;
-  if (input::CarrierTest(d) == 0) input::CarrierLostExit(d);
+  if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
   // The driver refuses a text longer than its ring as a whole; the ring is empty after
   // every WaitSent, so ring-sized pieces always fit and nothing is silently dropped.
   do {
@@ -76,25 +78,25 @@ void SendRemote(door::Door& d, std::string_view text) {
   } while (!text.empty());
 }
 
-void WaitSent(door::Door& d) {
+void WaitSent(frame::Door& d) {
   int transmitted = 0, waiting = 0;
   int64_t deadline = -1;
   for (;;) {
     serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting);
     if (waiting <= 0) return;
-    if (input::CarrierTest(d) == 0) input::CarrierLostExit(d);
+    if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
     int64_t now = d.pf.clock.MonotonicMs();
     if (deadline < 0) {
       // Ten bits a character at the line speed, for what is queued now; the queue only shrinks.
       int64_t speed = std::max<int64_t>(d.st.BaudRate, 50);
       deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + kDrainGraceMs;
     }
-    if (now >= deadline) input::CarrierLostExit(d);
-    input::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, 1000)));
+    if (now >= deadline) line::CarrierLostExit(d);
+    line::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, 1000)));
   }
 }
 
-void SelectColour(door::Door& d, std::string& code, int fore, int back) {
+void SelectColour(frame::Door& d, std::string& code, int fore, int back) {
   if (fore == KeepColour) return;
   code = AnsiColour(fore, back);
   LocalColour(d, fore, back);
@@ -107,7 +109,7 @@ void SelectColour(door::Door& d, std::string& code, int fore, int back) {
 // 16..31 or a background of 8..15 sets the blink bit, which the caller gets as SGR 5 with
 // the colours of the lower eight (never SGR 19 or other values outside the colour range).
 std::string AnsiColour(int fore, int back) {
-  uint8_t attr = LocalAttribute(fore, back);
+  uint8_t attr = console::LocalAttribute(fore, back);
   int f = attr & 0x0F;
   int b = (attr >> 4) & 0x07;
   bool blink = (attr & 0x80) != 0;
@@ -122,16 +124,11 @@ std::string AnsiColour(int fore, int back) {
   return s;
 }
 
-uint8_t LocalAttribute(int fore, int back) {
-  int v = fore <= 15 ? fore + 16 * back : (fore - 16) + 16 * (back + 8);
-  return static_cast<uint8_t>(static_cast<unsigned>(v) & 0xFFu);
+void LocalColour(frame::Door& d, int fore, int back) {
+  console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(fore, back));
 }
 
-void LocalColour(door::Door& d, int fore, int back) {
-  console::WinSetAttribute(d.win, d.st.CurrentWindow, LocalAttribute(fore, back));
-}
-
-void LocalPrint(door::Door& d, std::string_view text, int newline) {
+void LocalPrint(frame::Door& d, std::string_view text, int newline) {
   if (newline == 1) {
     std::string withBreak(text);
     withBreak += "\r\n";
@@ -141,48 +138,48 @@ void LocalPrint(door::Door& d, std::string_view text, int newline) {
   }
 }
 
-void LocalLocate(door::Door& d, int row, int col) { console::WinLocate(d.win, d.st.CurrentWindow, row, col); }
+void LocalLocate(frame::Door& d, int row, int col) { console::WinLocate(d.win, d.st.CurrentWindow, row, col); }
 
-void LocalPadTo(door::Door& d, int col) {
+void LocalPadTo(frame::Door& d, int col) {
   int c = CursorColumn(d);
   if (col > c) LocalPrint(d, std::string(static_cast<size_t>(col - c), ' '), 0);
 }
 
-void LocalKey(door::Door& d, int& hit, std::string& key) {
+void LocalKey(frame::Door& d, int& hit, std::string& key) {
   key = d.pf.terminal.LocalKey();
   hit = key.empty() ? 0 : 1;
 }
 
-void NewLines(door::Door& d, int count) {
+void NewLines(frame::Door& d, int count) {
   for (int i = 1; i <= count; ++i) {
     LocalPrint(d, "", 1);
     SendRemote(d, "\r\n");
   }
 }
 
-void Beep(door::Door& d) {
+void Beep(frame::Door& d) {
   if (d.st.PageBell == -1) d.pf.terminal.Bell();
   SendRemote(d, "\a");
 }
 
-void ClearScreen(door::Door& d) {
+void ClearScreen(frame::Door& d) {
   d.st.CurrentWindow = 1;
   std::string code;
   SelectColour(d, code, d.st.ForeColour, d.st.BackColour);
   console::WinClear(d.win, 1);
   if (!Local(d)) SendRemote(d, "\f");
-  console::StatusLine(d);
+  output::StatusLine(d);
 }
 
-void CentreNext(door::Door& d, std::string_view text) {
+void CentreNext(frame::Door& d, std::string_view text) {
   int free = 80 - static_cast<int>(VisibleText(d, text).size());
   // INT rounds down, also for texts wider than the screen.
   d.st.CentreColumn = free >= 0 ? free / 2 : -((1 - free) / 2);
 }
 
-int CentrePad(door::Door& d) { return std::max(0, d.st.CentreColumn - CursorColumn(d)); }
+int CentrePad(frame::Door& d) { return std::max(0, d.st.CentreColumn - CursorColumn(d)); }
 
-void Locate(door::Door& d, int& row, int& col) {
+void Locate(frame::Door& d, int& row, int& col) {
   if (d.st.GraphicsMode != 1) return;
   std::string seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
   row = std::min(row, 23);
@@ -191,9 +188,9 @@ void Locate(door::Door& d, int& row, int& col) {
   if (!Local(d)) SendRemote(d, seq);
 }
 
-void EraseLine(door::Door& d) { EraseFrom(d, 1); }
+void EraseLine(frame::Door& d) { EraseFrom(d, 1); }
 
-void EraseFrom(door::Door& d, int col) {
+void EraseFrom(frame::Door& d, int col) {
   int times = CursorColumn(d) - col;
   if (times <= 0) return;
   // One piece each way instead of three bytes at a time; the same bytes in the same order.
@@ -204,7 +201,7 @@ void EraseFrom(door::Door& d, int col) {
   if (!Local(d)) SendRemote(d, rub);
 }
 
-void PlainPrint(door::Door& d, std::string_view text) {
+void PlainPrint(frame::Door& d, std::string_view text) {
   SendRemote(d, text);
   LocalPrint(d, text, 0);
 }

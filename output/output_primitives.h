@@ -4,35 +4,34 @@
 #include <string>
 #include <string_view>
 
-namespace door { struct Door; }
+namespace frame { struct Door; }
 
 namespace output {
 
 constexpr int KeepColour = -5;
 
-void DoorPrint(door::Door& d, std::string& text, int bell, int newLines, int colour);
+void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour);
 // For literals: prints a copy.
-void DoorPrint(door::Door& d, const char* text, int bell, int newLines, int colour);
-void SendRemote(door::Door& d, std::string_view text);
-void WaitSent(door::Door& d);
-void SelectColour(door::Door& d, std::string& code, int fore, int back);
+void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int colour);
+void SendRemote(frame::Door& d, std::string_view text);
+void WaitSent(frame::Door& d);
+void SelectColour(frame::Door& d, std::string& code, int fore, int back);
 std::string AnsiColour(int fore, int back);
-uint8_t LocalAttribute(int fore, int back);
-void LocalColour(door::Door& d, int fore, int back);
-void LocalPrint(door::Door& d, std::string_view text, int newline);
-void LocalLocate(door::Door& d, int row, int col);
-void LocalPadTo(door::Door& d, int col);
-void LocalKey(door::Door& d, int& hit, std::string& key);
-void NewLines(door::Door& d, int count);
-void Beep(door::Door& d);
-void ClearScreen(door::Door& d);
-void CentreNext(door::Door& d, std::string_view text);
-int CentrePad(door::Door& d);
-void Locate(door::Door& d, int& row, int& col);
-void EraseLine(door::Door& d);
-void EraseFrom(door::Door& d, int col);
+void LocalColour(frame::Door& d, int fore, int back);
+void LocalPrint(frame::Door& d, std::string_view text, int newline);
+void LocalLocate(frame::Door& d, int row, int col);
+void LocalPadTo(frame::Door& d, int col);
+void LocalKey(frame::Door& d, int& hit, std::string& key);
+void NewLines(frame::Door& d, int count);
+void Beep(frame::Door& d);
+void ClearScreen(frame::Door& d);
+void CentreNext(frame::Door& d, std::string_view text);
+int CentrePad(frame::Door& d);
+void Locate(frame::Door& d, int& row, int& col);
+void EraseLine(frame::Door& d);
+void EraseFrom(frame::Door& d, int col);
 
 // Text the caller controls (names, typed keys, answers): sent and shown as is, never markup.
-void PlainPrint(door::Door& d, std::string_view text);
+void PlainPrint(frame::Door& d, std::string_view text);
 
 }  // namespace output

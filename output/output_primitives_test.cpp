@@ -1,11 +1,12 @@
 #include "output/output_primitives.h"
+#include "console/attribute.h"
 
 #include <gtest/gtest.h>
 
 #include "console/windows.h"
-#include "door/door.h"
-#include "door/program_end.h"
-#include "input/time_accounting.h"
+#include "frame/door.h"
+#include "frame/exit_status.h"
+#include "line/time_accounting.h"
 #include "output/colour_codes.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
@@ -41,7 +42,7 @@ TEST(LocalAttribute, Table) {
       {7, 0, 0x07}, {12, 0, 0x0C}, {15, 1, 0x1F}, {3, 9, 0x93},
       {20, 0, 0x84}, {28, 1, 0x9C}, {20, 8, 0x04}, {31, 15, 0x7F},
   };
-  for (const auto& c : cases) EXPECT_EQ(LocalAttribute(c.fore, c.back), c.want) << c.fore << " on " << c.back;
+  for (const auto& c : cases) EXPECT_EQ(console::LocalAttribute(c.fore, c.back), c.want) << c.fore << " on " << c.back;
 }
 
 TEST(SelectColour, SetsColoursAndCodeOnlyForAnsiCallers) {
@@ -105,7 +106,7 @@ TEST(DoorPrint, CentringBlanksBecomePartOfTheText) {
 
 TEST(DoorPrint, ChecksTheTimeUnlessGuarded) {
   testing_support::TestDoor t;
-  input::StartTimeAccount(t.door, 30);
+  line::StartTimeAccount(t.door, 30);
   t.clock.Advance(3 * 60 * 1000);
   t.door.st.TimeCheckGuard = "N";
   DoorPrint(t.door, "x", 0, 0, KeepColour);
@@ -309,7 +310,7 @@ TEST_F(Wire, LongTextsAreSentWhole) {
 TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
   line->dropCarrierAfter = 6;
   int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello @USER@ and the rest", 0, 1, KeepColour); });
-  EXPECT_EQ(status, door::kExitOk);
+  EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(Sent().substr(0, 6), "Hello ");
   EXPECT_EQ(Sent().find("JOHN"), std::string::npos);
   EXPECT_EQ(t.door.st.BaudRate, 1);
@@ -322,7 +323,7 @@ TEST_F(Wire, StalledLineIsALostCarrierNotAHang) {
   line->stalled = true;
   int64_t start = t.clock.MonotonicMs();
   int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello", 0, 0, KeepColour); });
-  EXPECT_EQ(status, door::kExitOk);
+  EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(t.door.st.BaudRate, 1);
   // Gave up after the bounded drain time, long before the test's wait limit.
   EXPECT_LT(t.clock.MonotonicMs() - start, 60 * 1000);

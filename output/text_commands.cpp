@@ -1,8 +1,8 @@
 #include "output/text_commands.h"
 
-#include "door/door.h"
-#include "door/text_ops.h"
-#include "output/display_files.h"
+#include "frame/door.h"
+#include "text/text_ops.h"
+#include "frame/upcalls.h"
 
 namespace output {
 
@@ -14,16 +14,16 @@ char Lower(char c) { return static_cast<char>(c - 'A' + 'a'); }
 bool StartsWith4(const std::string& word, std::string_view name) { return word.substr(0, 4) == name; }
 }  // namespace
 
-void TextCommand(door::Door& d) {
-  d.st.UtilCommand = door::UpperAscii(d.st.UtilCommand);
+void TextCommand(frame::Door& d) {
+  d.st.UtilCommand = text::UpperAscii(d.st.UtilCommand);
   // Each word is tested in turn, without stopping at the first match.
-  if (StartsWith4(d.st.UtilCommand, "MORE")) MorePrompt(d);
-  if (StartsWith4(d.st.UtilCommand, "PRES")) PressAnyKey(d);
+  if (StartsWith4(d.st.UtilCommand, "MORE")) frame::MorePrompt(d);
+  if (StartsWith4(d.st.UtilCommand, "PRES")) frame::PressAnyKey(d);
   if (StartsWith4(d.st.UtilCommand, "NAME")) ProperName(d);
 }
 
 std::string ProperCase(std::string_view name) {
-  std::string v = door::TrimBoth(name);
+  std::string v = text::TrimBoth(name);
   if (v.empty()) return v;
   if (IsLower(v[0])) v[0] = Upper(v[0]);
   // Only ASCII letters change. After a full stop, apostrophe or blank the next letter is
@@ -41,7 +41,7 @@ std::string ProperCase(std::string_view name) {
   return v;
 }
 
-void ProperName(door::Door& d) {
+void ProperName(frame::Door& d) {
   if (d.st.UtilArgument.empty()) return;
   d.st.UtilResult = ProperCase(d.st.UtilArgument);
 }

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-namespace door { struct Door; }
+namespace frame { struct Door; }
 
 namespace output {
 
-void TextCommand(door::Door& d);
-void ProperName(door::Door& d);
+void TextCommand(frame::Door& d);
+void ProperName(frame::Door& d);
 // The proper-cased form ProperName stores, for a non-empty argument; touches no state.
 std::string ProperCase(std::string_view name);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "tests/support/fakes.h"
 
 namespace output {

@@ -3,7 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace platform {
 
@@ -43,7 +43,7 @@ std::string MapCursesKey(uint32_t code, bool functionKey) {
   if (code == '\r' || code == '\n') return "\r";
   if (code == 127 || code == 8) return "\b";
   if (code < 0x80) return std::string(1, static_cast<char>(code));
-  return std::string(1, static_cast<char>(UnicodeToCp437(static_cast<char32_t>(code))));
+  return std::string(1, static_cast<char>(text::UnicodeToCp437(static_cast<char32_t>(code))));
 }
 
 std::string MapAltKey(uint32_t ch) {

@@ -19,7 +19,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/curses_terminal.h"
 #include "platform/stream_device.h"
 #include "platform/key_map.h"
@@ -176,9 +176,9 @@ class CursesTerminal : public SysopTerminal {
         attr_t a;
         short pair;
         CellLook(cells[i].attr, a, pair);
-        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cells[i].ch)), 0};
+        wchar_t glyph[2] = {static_cast<wchar_t>(text::Cp437ToUnicode(cells[i].ch)), 0};
         cchar_t cc;
-        setcchar(&cc, text, a, pair, nullptr);
+        setcchar(&cc, glyph, a, pair, nullptr);
         // The last cell of the screen reports ERR (no room to move on) but is drawn.
         mvwadd_wch(stdscr, r, c, &cc);
       }

@@ -1,6 +1,6 @@
 #include "serial/line_codec.h"
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace serial {
 namespace {
@@ -11,7 +11,7 @@ bool PassesAsIs(uint8_t b) {
 
 // Only ASCII and characters the PC could show come in; the rest is dropped, not turned into '?'.
 void Finish(char32_t c, std::string& out) {
-  uint8_t b = platform::UnicodeToCp437(c);
+  uint8_t b = text::UnicodeToCp437(c);
   if (b != '?' || c == U'?') out.push_back(static_cast<char>(b));
 }
 
@@ -25,7 +25,7 @@ std::string Cp437ToWireUtf8(std::string_view cp437) {
     if (b < 0x80 && (b >= 0x20 || PassesAsIs(b)) && b != 0x7F) {
       out.push_back(ch);
     } else {
-      out += platform::Cp437ToUtf8(std::string_view(&ch, 1));
+      out += text::Cp437ToUtf8(std::string_view(&ch, 1));
     }
   }
   return out;

@@ -1,11 +1,13 @@
 #include "tests/support/fakes.h"
 
+#include "door/closing.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "console/windows.h"
-#include "door/program_end.h"
+#include "frame/exit_status.h"
 #include "door/start_door.h"
 #include "serial/serial_driver.h"
 
@@ -141,6 +143,7 @@ double FakeRandom::Uniform() {
 namespace {
 void SetUpTestDoor(TestDoor& t) {
   t.clock.SetWall(12, 0, 0);
+  t.door.up = &door::DoorUpcalls();
   auto& w = t.door.win;
   t.door.st.CurrentWindow = 1;
   console::WinDefine(w, 1, 0, 1, 1, 23, 80);
@@ -190,7 +193,7 @@ std::shared_ptr<FakeLine> TestDoor::ConnectCaller(int32_t speed, int port) {
 int ExitStatusOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const door::ProgramEnd& e) {
+  } catch (const frame::ProgramEnd& e) {
     return e.status;
   }
   return -1;

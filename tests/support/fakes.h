@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "frame/door.h"
 #include "platform/platform.h"
 
 namespace testing_support {
@@ -131,7 +131,7 @@ struct TestDoor {
   FakeWaiter waiter{clock, terminal, serial};
   FakeRandom random;
   platform::Platform pf{clock, terminal, serial, waiter, random};
-  door::Door door{pf};
+  frame::Door door{pf};
 
   // Local mode with the defaults start-up stores (ValidChars, colours, hints, texts).
   void SetDefaults();

@@ -1,0 +1,46 @@
+// The door context: the shared state plus the machine services and each subsystem's own state.
+#pragma once
+
+#include <string>
+
+#include "console/windows.h"
+#include "frame/door_state.h"
+#include "frame/input_state.h"
+#include "frame/time_account.h"
+#include "frame/upcalls.h"
+#include "platform/platform.h"
+#include "platform/video_buffer.h"
+#include "serial/serial_driver.h"
+
+namespace frame {
+
+struct Door {
+  explicit Door(platform::Platform& p) : pf(p), win(video), com(p.serial) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  platform::Platform& pf;
+  DoorState st;
+  platform::VideoBuffer video;
+  console::Windows win;
+  serial::Driver com;
+  TimeAccount time;
+  InputState inputState;
+  // Installed by start-up (a test door installs its own).
+  const Upcalls* up = nullptr;
+
+  // Options cut from the command line by start-up, handed to the port opening.
+  std::string IrqOption;
+  std::string AddrOption;
+
+  // Closing: how many closings are running, and whether the drop file was written.
+  int closingDepth = 0;
+  bool dropFileWritten = false;
+  // A signal (hang-up, terminate) asked the door to end: nobody is left to watch the
+  // farewell, so waits return at once and the drop file goes back within the board's grace time.
+  bool ending = false;
+  // Set when the call started remote; a lost carrier later does not make it a local call.
+  bool startedRemote = false;
+};
+
+}  // namespace frame

@@ -1,0 +1,15 @@
+// Screens the sysop can replace: plain or ANSI files, with More prompts and pauses.
+#pragma once
+
+#include <string>
+
+namespace frame { struct Door; }
+
+namespace input {
+
+void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts, int pauseAtEnd);
+void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts, int pauseAtEnd);
+void MorePrompt(frame::Door& d);
+void PressAnyKey(frame::Door& d);
+
+}  // namespace input

@@ -1,0 +1,218 @@
+#include "input/display_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "console/windows.h"
+#include "platform/sysop_terminal.h"
+
+#include "frame/door.h"
+#include "tests/support/fakes.h"
+
+namespace input {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A board folder of its own for each test.
+class DisplayFiles : public ::testing::Test {
+ protected:
+  DisplayFiles() {
+    dir = fs::temp_directory_path() / ("splash_display_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~DisplayFiles() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+  testing_support::TestDoor t;
+};
+
+TEST_F(DisplayFiles, VariantChoice) {
+  struct Case {
+    const char* name;
+    int graphics, variant;
+    bool variantExists;
+    bool takesVariant;
+  } cases[] = {
+      {"ansi caller, variant asked and present", 1, 1, true, true},
+      {"plain caller never gets it", 0, 1, true, false},
+      {"other graphics modes are not ANSI", 2, 1, true, false},
+      {"variant not asked", 1, 0, true, false},
+      {"variant missing", 1, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "TITLEG");
+    Write("TITLE", "plain\r\n");
+    if (c.variantExists) Write("TITLEG", "ansi\r\n");
+    t.door.st.GraphicsMode = c.graphics;
+    std::string name = Path("TITLE");
+    DisplayFile(t.door, name, c.variant, 0, 0);
+    EXPECT_EQ(name, c.takesVariant ? Path("TITLE") + "G." : Path("TITLE")) << c.name;
+  }
+}
+
+// A caller on the line, for what the display sends.
+class DisplayToCaller : public DisplayFiles {
+ protected:
+  DisplayToCaller() { line = t.ConnectCaller(); }
+  // The caller types a key a second after now, once the display is waiting for it.
+  void CallerKeyLater(const std::string& key, int64_t afterMs = 1000) {
+    line->incoming.push_back({t.clock.MonotonicMs() + afterMs, key});
+  }
+  static std::string Numbered(int lines) {
+    std::string s;
+    for (int i = 1; i <= lines; ++i) s += "Line" + std::to_string(100 + i).substr(1) + "\r\n";
+    return s;
+  }
+  static int Count(const std::string& hay, const std::string& needle) {
+    int n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+  }
+  std::shared_ptr<testing_support::FakeLine> line;
+};
+
+constexpr const char* kMore = "More [Y]es, [N]o, [C]ontinous? ";
+
+TEST_F(DisplayToCaller, LinesEndAtCrLfOrLfAndTheTextAtCtrlZ) {
+  std::string name = Write("SCREEN", "one\r\ntwo\nthr@X0Cee\r\n\x1a\x1b[2Jtrailer\r\n");
+  DisplayFile(t.door, name, 1, 1, 0);
+  EXPECT_EQ(line->sent, "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(DisplayToCaller, LastLineWithoutLineEndStillShows) {
+  std::string name = Write("SCREEN", "one\r\nlast");
+  DisplayFile(t.door, name, 0, 1, 0);
+  EXPECT_EQ(line->sent, "one\r\nlast\r\n");
+}
+
+TEST_F(DisplayToCaller, MorePromptAnswers) {
+  struct Case {
+    const char* name;
+    int lines;
+    std::vector<std::string> keys;
+    int shown, prompts;
+    const char* answer;
+  } cases[] = {
+      {"N stops at once", 30, {"N"}, 24, 1, "N"},
+      {"lower-case n", 30, {"n"}, 24, 1, "N"},
+      {"C shows the rest without prompts", 50, {"C"}, 50, 1, "C"},
+      {"lower-case c", 50, {"c"}, 50, 1, "C"},
+      {"ENTER asks again 24 lines later", 50, {"\r", "\r"}, 50, 2, "Y"},
+      {"any other key is yes", 30, {"q"}, 30, 1, "Y"},
+      {"a 24-line file asks after its last line", 24, {"Y"}, 24, 1, "Y"},
+      {"23 lines never ask", 23, {}, 23, 0, ""},
+  };
+  for (const auto& c : cases) {
+    line->sent.clear();
+    t.door.st.InputText.clear();
+    for (size_t i = 0; i < c.keys.size(); ++i) CallerKeyLater(c.keys[i], 1000 * static_cast<int64_t>(i + 1));
+    std::string name = Write("LONG", Numbered(c.lines));
+    DisplayFile(t.door, name, 0, 1, 0);
+    EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
+    EXPECT_EQ(Count(line->sent, kMore), c.prompts) << c.name;
+    EXPECT_EQ(t.door.st.InputText, c.answer) << c.name;
+    if (c.prompts) {
+      EXPECT_EQ(t.door.st.UtilResult, c.answer) << c.name;
+    }
+    line->incoming.clear();
+  }
+}
+
+TEST_F(DisplayToCaller, NoMorePromptsWhenNotAsked) {
+  std::string name = Write("LONG", Numbered(60));
+  DisplayFile(t.door, name, 0, 0, 0);
+  EXPECT_EQ(Count(line->sent, "Line"), 60);
+  EXPECT_EQ(Count(line->sent, "More"), 0);
+}
+
+TEST_F(DisplayToCaller, MorePromptRubsItselfOut) {
+  CallerKeyLater("c");
+  std::string name = Write("LONG", Numbered(24));
+  DisplayFile(t.door, name, 0, 1, 0);
+  std::string prompt = std::string(kMore) + "c";
+  std::string rub;
+  for (size_t i = 0; i < prompt.size(); ++i) rub += "\b \b";
+  EXPECT_EQ(line->sent, Numbered(24) + prompt + rub);
+  int row = 0, col = 0;
+  console::WinGetCursor(t.door.win, 1, row, col);
+  EXPECT_EQ(col, 1);
+}
+
+TEST_F(DisplayToCaller, AbortKeys) {
+  struct Case {
+    const char* name;
+    std::string key;
+    bool local;
+    int shown;
+  } cases[] = {
+      {"caller's blank", " ", false, 1},
+      {"caller's Ctrl-K", "\x0b", false, 1},
+      {"caller's Ctrl-X", "\x18", false, 1},
+      {"caller's other key is ignored", "a", false, 10},
+      {"local blank", " ", true, 1},
+      {"local Ctrl-X", "\x18", true, 1},
+      {"sysop function key is swallowed", platform::keys::F3, true, 10},
+  };
+  for (const auto& c : cases) {
+    line->sent.clear();
+    if (c.local) t.terminal.Key(c.key);
+    else line->incoming.push_back({0, c.key});
+    std::string name = Write("TEN", Numbered(10));
+    DisplayFile(t.door, name, 0, 1, 0);
+    EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
+    EXPECT_TRUE(t.terminal.keys.empty()) << c.name;
+    EXPECT_EQ(t.terminal.shellRuns, 0) << c.name;
+  }
+}
+
+TEST_F(DisplayToCaller, MissingFileSaysSoAndStillPauses) {
+  CallerKeyLater("x");
+  std::string name = Path("NOSUCH");
+  DisplayFile(t.door, name, 1, 1, 1);
+  EXPECT_EQ(line->sent.substr(0, 43), "File not found - Please report to sysop!\a\r\n");
+  EXPECT_NE(line->sent.find("Press [ANY KEY] to continue:x"), std::string::npos);
+  EXPECT_EQ(t.door.st.InputText, "x");
+}
+
+TEST_F(DisplayToCaller, EmptyFileShowsNothingButThePause) {
+  CallerKeyLater("\r");
+  std::string name = Write("EMPTY", "");
+  DisplayFile(t.door, name, 0, 1, 1);
+  EXPECT_EQ(line->sent.substr(0, 25 + 6), std::string(25, ' ') + "Press ");
+}
+
+TEST_F(DisplayFiles, LocalMorePromptAnsweredAtTheKeyboard) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "Line" + std::to_string(100 + i).substr(1) + "\r\n";
+  std::string name = Write("LONG", text);
+  t.terminal.Key("n", t.clock.MonotonicMs() + 1000);
+  DisplayFile(t.door, name, 0, 1, 0);
+  EXPECT_NE(t.RowWith("Line24"), 0);
+  EXPECT_EQ(t.RowWith("Line25"), 0);
+  EXPECT_EQ(t.RowWith("More"), 0);  // rubbed out
+  EXPECT_EQ(t.door.st.UtilResult, "N");
+}
+
+TEST_F(DisplayFiles, LocalScreenShowsTheFileWithItsColours) {
+  std::string name = Write("SCREEN", "@X0Ehello @USER@\r\n\x1b[1;32mgreen\r\n");
+  DisplayFile(t.door, name, 0, 1, 0);
+  EXPECT_EQ(t.ScreenRow(1).substr(0, 16), "hello JOHN SMITH");
+  EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0E);
+  EXPECT_EQ(t.ScreenRow(2).substr(0, 5), "green");  // raw ANSI rendered by the window
+  EXPECT_EQ(t.door.video.At(2, 1).attr & 0x0F, 0x0A);
+}
+
+}  // namespace
+}  // namespace input

@@ -1,0 +1,50 @@
+#include "input/line_printing.h"
+
+#include <algorithm>
+
+#include "frame/door.h"
+#include "line/carrier.h"
+#include "output/colour_codes.h"
+#include "output/output_primitives.h"
+
+namespace input {
+
+namespace {
+
+// A pending centring becomes leading blanks of this one text.
+void ApplyCentring(frame::Door& d, std::string& text) {
+  if (d.st.CentreColumn <= 0) return;
+  text.insert(0, static_cast<size_t>(output::CentrePad(d)), ' ');
+  d.st.CentreColumn = 0;
+}
+
+bool StopsListing(const std::string& key) { return key == " " || key == "\x0b" || key == "\x18"; }
+
+}  // namespace
+
+void PrintLine(frame::Door& d, const std::string& text, int newLines) {
+  std::string t = text;
+  ApplyCentring(d, t);
+  output::ColourPrint(d, t);
+  if (newLines > 0) output::NewLines(d, newLines);
+}
+
+void ShowLines(frame::Door& d, const std::vector<std::string>& lines, int centre, int count) {
+  int n = std::min(count, static_cast<int>(lines.size()));
+  for (int i = 0; i < n; ++i) {
+    std::string line = lines[static_cast<size_t>(i)];
+    if (centre == 1) {
+      output::CentreNext(d, line);
+      ApplyCentring(d, line);
+    }
+    output::ColourPrint(d, line);
+    int hit = 0;
+    std::string key;
+    output::LocalKey(d, hit, key);
+    if (!hit) key = line::ReadRemoteKey(d);
+    if (StopsListing(key)) return;
+    output::NewLines(d, 1);
+  }
+}
+
+}  // namespace input

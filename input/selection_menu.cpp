@@ -1,0 +1,220 @@
+#include "input/selection_menu.h"
+
+#include <algorithm>
+#include <array>
+
+#include "input/line_printing.h"
+#include "console/windows.h"
+#include "frame/door.h"
+#include "line/carrier.h"
+#include "input/line_input.h"
+#include "input/sysop_keys.h"
+#include "line/wait.h"
+#include "output/colour_codes.h"
+#include "output/output_primitives.h"
+
+namespace input {
+
+namespace {
+
+constexpr int kMaxItems = 25;
+
+// Integer part of the number a text starts with (leading blanks skipped); 0 when none.
+int NumberValue(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000; ++i) v = v * 10 + (s[i] - '0');
+  return static_cast<int>(negative ? -v : v);
+}
+
+struct Position {
+  int row = 1, col = 1;
+};
+
+// One run of the menu: what the listing recorded and what the keys have done since.
+struct Menu {
+  frame::Door& d;
+  const std::vector<std::string>& items;
+  int itemColour, count, highlightFore, highlightBack;
+  std::array<Position, kMaxItems + 1> at{};  // index 1..count
+  int hintRow = 1, numberCol = 1;
+  std::string field = "1";
+  int selected = 1;
+
+  bool Valid(int n) const { return n >= 1 && n <= count; }
+
+  void MoveTo(int row, int col) {
+    output::Locate(d, row, col);  // takes its arguments by reference and limits them
+  }
+
+  void ShowField(const std::string& trailer) {
+    MoveTo(hintRow, numberCol);
+    std::string text = field + trailer;
+    output::DoorPrint(d, text, 0, 0, d.st.InputColour);
+  }
+
+  // Brings k into range first, which makes the scroll keys wrap around.
+  void Highlight(int& k) {
+    if (k < 1) k = count;
+    if (k > count) k = 1;
+    const Position p = at[static_cast<size_t>(k)];
+    MoveTo(p.row, p.col);
+    PrintLine(d,
+              output::AnsiColour(highlightFore, highlightBack) +
+                  output::VisibleText(d, items[static_cast<size_t>(k - 1)]) + "\x1b[0m",
+              1);
+  }
+
+  void Unhighlight(int k) {
+    const Position p = at[static_cast<size_t>(k)];
+    MoveTo(p.row, p.col);
+    std::string text = items[static_cast<size_t>(k - 1)];
+    output::DoorPrint(d, text, 0, 0, itemColour);
+  }
+
+  void Select(int k) {
+    Unhighlight(selected);
+    selected = k;
+    Highlight(selected);
+  }
+
+  void Scroll(int step) {
+    Unhighlight(selected);
+    selected += step;
+    Highlight(selected);
+    field = std::to_string(selected);
+    ShowField("  ");
+  }
+};
+
+int MainCursorRow(frame::Door& d) {
+  int row = 1, col = 1;
+  WinGetCursor(d.win, 1, row, col);
+  return row;
+}
+
+void ShowCursor(frame::Door& d, bool on) {
+  d.video.cursorVisible = on;
+  ++d.video.generation;
+}
+
+// Numbers typed through line input until one names an item.
+int PlainChoice(Menu& m) {
+  for (;;) {
+    input::GetInput(m.d, "", 2, m.d.st.InputColour);
+    int n = NumberValue(m.d.st.InputText);
+    if (m.Valid(n)) return n;
+  }
+}
+
+// The highlight bar. Each pass keeps the door alive as line input does (time, inactivity,
+// the sysop's keys), reads a local key first and only without one a byte from the caller,
+// and sleeps when neither side had anything.
+int BarChoice(Menu& m) {
+  frame::Door& d = m.d;
+  input::WaitChecks checks;
+  input::StartWaitChecks(d, checks);
+  std::string first, second;
+  bool pairing = false;
+  int choice = 0;
+  while (choice == 0) {
+    input::RunWaitChecks(d, checks);
+    int hit = 0;
+    std::string key;
+    output::LocalKey(d, hit, key);
+    if (hit && key.size() == 2 && key[0] == '\0') {
+      // A sysop key never takes part in the menu's keys.
+      input::HandleSysopKey(d, key, checks.deadlineMs);
+      continue;
+    }
+    if (!hit && line::RemoteBytesWaiting(d) > 0) line::ReadRemoteChar(d, key);
+    if (key.empty()) {
+      line::WaitStep(d, 1000);
+      continue;
+    }
+    d.st.InputText = key;
+    input::RestartInactivity(d, checks);
+
+    if (!pairing) {
+      first = key;
+      second.clear();
+      pairing = true;
+    } else {
+      second = key;
+      pairing = false;
+    }
+
+    if (first == "\r" || first == "\n") {
+      int n = NumberValue(m.field);
+      if (m.Valid(n)) choice = n;
+      pairing = false;
+    }
+    if (first.size() == 1 && first[0] >= '0' && first[0] <= '9' && m.field.size() < 2) {
+      m.field += first;
+      m.ShowField("  ");
+      pairing = false;
+      int n = NumberValue(m.field);
+      if (m.Valid(n)) m.Select(n);
+    }
+    if (first == "\b") {
+      m.ShowField("");
+      input::EraseLastChar(d, m.field);
+      int n = NumberValue(m.field);
+      if (m.Valid(n)) m.Select(n);
+      pairing = false;
+    }
+    const std::string pair = first + second;
+    if (pair == d.st.MenuUpKey || first == d.st.MenuUpKey) {
+      m.Scroll(+1);
+      pairing = false;
+    } else if (pair == d.st.MenuDownKey || first == d.st.MenuDownKey) {
+      m.Scroll(-1);
+      pairing = false;
+    }
+  }
+  int row = m.hintRow, col = 1;
+  m.MoveTo(row, col);
+  output::NewLines(d, 1);
+  return choice;
+}
+
+}  // namespace
+
+void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour,
+                int count, int hintColour, int highlightFore, int highlightBack, int& choice) {
+  choice = 0;
+  count = std::min({count, kMaxItems, static_cast<int>(items.size())});
+  if (count < 1) return;
+  Menu m{d, items, itemColour, count, highlightFore, highlightBack};
+  // Only ANSI callers get the bar: any other mode (a DORINFO file may say 2) cannot take
+  // the cursor positioning it needs, so it gets the typed number.
+  const bool bar = d.st.GraphicsMode == 1;
+
+  ShowCursor(d, false);
+  for (int i = 1; i <= count; ++i) {
+    std::string text = items[static_cast<size_t>(i - 1)];
+    if (centre == 1) output::CentreNext(d, text);
+    m.at[static_cast<size_t>(i)] = {MainCursorRow(d), d.st.CentreColumn > 0 ? d.st.CentreColumn : 1};
+    output::DoorPrint(d, text, 0, 1, itemColour);
+  }
+  std::string hint = bar ? d.st.MenuScrollHint : d.st.MenuNumberHint;
+  if (centre == 1) output::CentreNext(d, hint);
+  m.hintRow = MainCursorRow(d);
+  m.numberCol = static_cast<int>(hint.size()) + d.st.CentreColumn + 2;
+  std::string shown = hint + " ";
+  output::DoorPrint(d, shown, 0, 0, hintColour);
+
+  if (bar) {
+    m.ShowField("  ");
+    m.Highlight(m.selected);
+    choice = BarChoice(m);
+  } else {
+    choice = PlainChoice(m);
+  }
+  ShowCursor(d, true);
+}
+
+}  // namespace input

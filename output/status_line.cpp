@@ -1,0 +1,110 @@
+#include "output/status_line.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/attribute.h"
+#include "console/windows.h"
+#include "frame/door.h"
+#include "output/output_primitives.h"
+
+namespace output {
+
+namespace {
+
+constexpr int kStatusWindow = 2;
+constexpr int kMainWindow = 1;
+// The last column is never written: a store there would wrap and scroll the status window.
+constexpr int kLastColumn = 80;
+
+std::string Trimmed(long long v) { return std::to_string(v); }
+
+// A number with a blank in front when it is not negative, as the door shows numbers.
+std::string NumberText(long long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
+
+// Text in the status window, cut so nothing reaches column 80.
+void Put(frame::Door& d, const std::string& text) {
+  int row = 0, col = 0;
+  WinGetCursor(d.win, kStatusWindow, row, col);
+  int room = kLastColumn - col;
+  if (room <= 0) return;
+  output::LocalPrint(d, std::string_view(text).substr(0, static_cast<size_t>(room)), 0);
+}
+
+std::string Clock(frame::Door& d) {
+  auto t = d.pf.clock.Now();
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour % 100, t.minute % 100);
+  return buf;
+}
+
+void RowOne(frame::Door& d) {
+  const auto& s = d.st;
+  std::string speed = s.BaudRate == 1 ? "Local" : Trimmed(s.BaudRate);
+  std::string node = Trimmed(s.NodeNumber);
+  if (node.size() == 1) node += ' ';
+
+  output::LocalLocate(d, 24, 1);
+  if (s.NetworkMode == 1) {
+    output::LocalColour(d, 14, 4);
+    Put(d, node);
+  } else {
+    output::LocalColour(d, 0, 7);
+    Put(d, "  ");
+  }
+  output::LocalLocate(d, 24, 3);
+  output::LocalColour(d, 0, 7);
+  Put(d, " (" + speed + ") " + s.UserName);
+  output::LocalPadTo(d, 40);
+  std::string flags = "(";
+  if (s.PrinterOn == -1) flags += 'P';
+  if (s.PageBell == -1) flags += 'B';
+  if (s.CallerAlarm == -1) flags += 'A';
+  Put(d, flags + ")");
+  output::LocalPadTo(d, 46);
+  const char* mode = s.GraphicsMode == 2 ? "AVT" : s.GraphicsMode == 1 ? "GR" : s.GraphicsMode == 0 ? "NGR" : "";
+  Put(d, std::string("(") + mode + ")");
+  output::LocalPadTo(d, 62);
+  Put(d, "Timeleft : " + NumberText(s.MinutesLeft));
+  output::LocalPadTo(d, kLastColumn);
+}
+
+void RowTwo(frame::Door& d) {
+  const auto& s = d.st;
+  output::LocalLocate(d, 25, 1);
+  output::LocalColour(d, 1, 7);
+  Put(d, " Hatchway 4.0");
+  output::LocalColour(d, 0, 7);
+  std::string title = s.ProgramTitle + " " + s.ProgramVersion;
+  int blanks = title.size() < 48 ? static_cast<int>((48 - title.size()) / 2) : 0;
+  Put(d, std::string(static_cast<size_t>(blanks), ' ') + title);
+  output::LocalPadTo(d, 68);
+  Put(d, s.DoorStartTime);
+  output::LocalColour(d, 23, 0);
+  std::string marks;
+  if (s.ExitToDos == -1) marks += 'X';
+  if (s.SysopNext == -1) marks += 'N';
+  Put(d, marks);
+  output::LocalColour(d, 0, 7);
+  if (s.ExitToDos == 0 && s.SysopNext == 0) Put(d, " ");
+  Put(d, Clock(d));
+  output::LocalPadTo(d, kLastColumn);
+}
+
+}  // namespace
+
+void StatusLine(frame::Door& d) {
+  int row = 0, col = 0;
+  WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  d.video.cursorVisible = false;
+  d.st.CurrentWindow = kStatusWindow;
+  RowOne(d);
+  RowTwo(d);
+  d.video.cursorVisible = true;
+  ++d.video.generation;
+  WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour));
+  d.st.CurrentWindow = kMainWindow;
+  WinLocate(d.win, kMainWindow, row, col);
+}
+
+}  // namespace output

@@ -1,0 +1,15 @@
+// Small text operations of start-up and the readers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The text without its characters first..last (counted from 1, both included).
+std::string CutRange(std::string_view text, int first, int last);
+// Without leading and trailing blanks (code 32 only).
+std::string TrimBoth(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
+}  // namespace text
