@@ -167,7 +167,9 @@ void ClearScreen(frame::Door& d) {
   std::string code;
   SelectColour(d, code, d.st.ForeColour, d.st.BackColour);
   console::WinClear(d.win, 1);
-  if (!Local(d)) SendRemote(d, "\f");
+  // ANSI-BBS terminals clear on the form feed; xterm-like ones take it as a line feed and
+  // need the erase and the cursor home. Plain callers never see an escape sequence.
+  if (!Local(d)) SendRemote(d, d.st.GraphicsMode == 1 ? "\f\x1b[2J\x1b[H" : "\f");
   output::StatusLine(d);
 }
 

@@ -255,16 +255,26 @@ TEST_F(Wire, LocateSendsTheUnlimitedValues) {
   EXPECT_EQ(r, 23);
 }
 
-TEST_F(Wire, ClearScreenSendsFormFeedEvenToAnsiCallers) {
-  t.door.st.GraphicsMode = 1;
-  DoorPrint(t.door, "old text", 0, 1, 10);
-  line->sent.clear();
-  t.door.st.CurrentWindow = 2;
-  ClearScreen(t.door);
-  EXPECT_EQ(Sent(), "\f");
-  EXPECT_EQ(t.door.st.CurrentWindow, 1);
-  EXPECT_EQ(t.ScreenRow(1), std::string(80, ' '));
-  EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0A);
+TEST_F(Wire, ClearScreenSendsFormFeedAndAnsiCallersAlsoEraseAndHome) {
+  struct Case {
+    int graphics;
+    std::string want;
+  } cases[] = {
+      {1, "\f\x1b[2J\x1b[H"},  // ANSI-BBS terminals clear on FF, xterm-like ones on ESC[2J
+      {0, "\f"},                 // plain callers never receive an escape byte
+      {2, "\f"},
+  };
+  for (const auto& c : cases) {
+    t.door.st.GraphicsMode = c.graphics;
+    DoorPrint(t.door, "old text", 0, 1, 10);
+    line->sent.clear();
+    t.door.st.CurrentWindow = 2;
+    ClearScreen(t.door);
+    EXPECT_EQ(Sent(), c.want) << c.graphics;
+    EXPECT_EQ(t.door.st.CurrentWindow, 1);
+    EXPECT_EQ(t.ScreenRow(1), std::string(80, ' '));
+    EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0A);
+  }
 }
 
 TEST_F(Wire, EraseLineBackspacesToColumnOne) {
