@@ -4,10 +4,11 @@
 #include "frame/door.h"
 #include "door/drop_file_rules.h"
 #include "frame/exit_status.h"
-#include "text/text_ops.h"
 #include "line/wait.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
+#include "text/console_answer.h"
+#include "text/text_ops.h"
 
 namespace door {
 
@@ -44,25 +45,6 @@ std::string EditLine(frame::Door& d) {
   }
 }
 
-// BASIC's rules for one answer: blanks trimmed, "quoted" text taken as is up to the next
-// quote, a comma outside quotes refused. False when the line must be typed again.
-bool ParseAnswer(const std::string& line, std::string& answer) {
-  std::string t = text::TrimBoth(line);
-  if (!t.empty() && t[0] == '"') {
-    size_t close = t.find('"', 1);
-    if (close == std::string::npos) {
-      answer = t.substr(1);
-      return true;
-    }
-    if (t.find(',', close + 1) != std::string::npos) return false;
-    answer = t.substr(1, close - 1);
-    return true;
-  }
-  if (t.find(',') != std::string::npos) return false;
-  answer = t;
-  return true;
-}
-
 void LocalDefaults(frame::Door& d) {
   auto& s = d.st;
   s.PageBell = -1;
@@ -80,8 +62,8 @@ std::string ConsoleInput(frame::Door& d, const std::string& prompt, int colour) 
     output::LocalColour(d, colour, 0);
     output::LocalPrint(d, prompt + "? ", 0);
     std::string answer;
-    if (ParseAnswer(EditLine(d), answer)) return answer;
-    output::LocalPrint(d, "Redo from start", 1);
+    if (text::ConsoleAnswer(EditLine(d), answer)) return answer;
+    output::LocalPrint(d, text::kRedoFromStart, 1);
   }
 }
 

@@ -70,7 +70,8 @@ TEST(LocalLogin, NameAnswers) {
       {"  merlin  \r", "MERLIN", "MERLIN", ""},
       {"smith, john\rjohn\r", "JOHN", "JOHN", ""},
       {"\"smith, john\"\r", "SMITH, JOHN", "SMITH,", "JOHN"},
-      {"\"  ann lee \" tail\r", "  ANN LEE ", "", " ANN LEE "},
+      {"\"  ann lee \"\r", "  ANN LEE ", "", " ANN LEE "},
+      {"\"ann\" lee\rann\r", "ANN", "ANN", ""},  // text after the closing quote: typed again
       {"\"open quote, no end\r", "OPEN QUOTE, NO END", "OPEN", "QUOTE, NO END"},
       {"\"a\",b\rbo\r", "BO", "BO", ""},
       {"jx\bohn\x7f\x7fhn\r", "JOHN", "JOHN", ""},

@@ -4,7 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace editor {
 
@@ -78,7 +78,7 @@ bool Console::ReadLine(std::string& line) {
   }
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  line = text::Utf8ToCp437(line);
+  line = text::Utf8ToCp437(line, text::Unknown::kQuestionMark);
   return true;
 }
 

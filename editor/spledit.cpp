@@ -9,6 +9,7 @@
 
 #include "editor/console.h"
 #include "gamedata/game_data.h"
+#include "text/console_answer.h"
 #include "text/cp437.h"
 
 namespace editor {
@@ -17,21 +18,14 @@ namespace {
 
 constexpr size_t kGameSlots = gamedata::kSlots;
 
-std::string TrimBlanks(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
-
 // Prints the prompt and reads until the answer is acceptable; false at end of input.
 bool Ask(Console& c, std::string_view prompt, std::string& answer) {
   for (;;) {
     c.Print(prompt);
     std::string line;
     if (!c.ReadLine(line)) return false;
-    if (ParseAnswer(line, answer)) return true;
-    c.Line("Redo from start");
+    if (text::ConsoleAnswer(line, answer)) return true;
+    c.Line(text::kRedoFromStart);
   }
 }
 
@@ -84,23 +78,6 @@ bool ListExpressionFile(Console& c, const std::string& path) {
 }
 
 }  // namespace
-
-bool ParseAnswer(std::string_view line, std::string& answer) {
-  std::string t = TrimBlanks(line);
-  if (!t.empty() && t[0] == '"') {
-    size_t close = t.find('"', 1);
-    if (close == std::string::npos) {
-      answer = t.substr(1);
-      return true;
-    }
-    if (!TrimBlanks(std::string_view(t).substr(close + 1)).empty()) return false;
-    answer = t.substr(1, close - 1);
-    return true;
-  }
-  if (t.find(',') != std::string::npos) return false;
-  answer = t;
-  return true;
-}
 
 std::string ZoneLine(std::string_view number, std::string_view text) {
   constexpr size_t kZone = 14, kLastZone = 71;

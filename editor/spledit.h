@@ -17,11 +17,6 @@ int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::str
 // one entry that matches it ignoring case (sysops on this system write sysop.dnk), else the name.
 std::string NameInFolder(const std::string& folder, const std::string& name);
 
-// A typed line under the console's answer rules: blanks trimmed; a line starting with a double
-// quote yields the text up to the next one; a comma outside quotes (or text after the closing
-// quote) is refused. False means "Redo from start".
-bool ParseAnswer(std::string_view line, std::string& answer);
-
 // The listing line of one record: number at column 1, two blanks at the next 14-column print
 // zone, the expression at the zone after that.
 std::string ZoneLine(std::string_view number, std::string_view text);

@@ -200,31 +200,6 @@ TEST(NameInFolder, FindsTheFileWhateverItsCase) {
   EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));
 }
 
-TEST(ParseAnswer, ConsoleAnswerRules) {
-  struct {
-    const char* line;
-    bool accepted;
-    const char* answer;
-  } cases[] = {
-      {"  Splash  ", true, "Splash"},
-      {"", true, ""},
-      {"\" \"", true, " "},
-      {"  \"Oh no, I am wet\"  ", true, "Oh no, I am wet"},
-      {"\"unclosed, still one", true, "unclosed, still one"},
-      {"Oh no, I am wet", false, ""},
-      {"\"a\",b", false, ""},
-      {"\"a\" b", false, ""},
-      {"it's \"wet\"", true, "it's \"wet\""},
-  };
-  for (const auto& c : cases) {
-    std::string answer;
-    EXPECT_EQ(ParseAnswer(c.line, answer), c.accepted) << c.line;
-    if (c.accepted) {
-      EXPECT_EQ(answer, c.answer) << c.line;
-    }
-  }
-}
-
 TEST(ZoneLine, FourteenColumnPrintZones) {
   struct {
     std::string number;

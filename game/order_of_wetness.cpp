@@ -1,11 +1,12 @@
 #include "frame/door.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
+#include "text/basic_number.h"
 
 namespace game {
 
 std::string WetnessLine(const gamedata::SysopEntry& e) {
-  return e.number + " " + e.first + "    " + e.second + "    " + (e.count < 0 ? "" : " ") + std::to_string(e.count);
+  return e.number + " " + e.first + "    " + e.second + "    " + text::BasicNumber(e.count);
 }
 
 void OrderOfWetness(frame::Door& d, const Game& g) {

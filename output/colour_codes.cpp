@@ -10,6 +10,7 @@
 #include "frame/upcalls.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
+#include "text/basic_number.h"
 
 namespace output {
 
@@ -31,7 +32,7 @@ std::string TwoDigits(int v) {
   return buf;
 }
 
-std::string Number(double v) { return MacroNumber(v); }
+std::string Number(double v) { return text::BasicNumber(v); }
 
 struct Macro {
   std::string_view token;
@@ -208,23 +209,6 @@ std::string ExpandMacro(frame::Door& d, std::string_view token, bool act) {
   for (const Macro& m : kMacros)
     if (m.token == token) return m.expand(d, act);
   return "";
-}
-
-std::string MacroNumber(double value) {
-  if (std::isnan(value)) return " 0";
-  std::string sign = value < 0 ? "-" : " ";
-  double a = std::fabs(value);
-  char buf[64];
-  if (a == std::floor(a) && a < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", a);
-  } else {
-    // Shortest form with at most seven significant digits, no leading zero (".5").
-    std::snprintf(buf, sizeof buf, "%.7G", a);
-  }
-  std::string digits = buf;
-  if (digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.erase(0, 1);
-  if (digits == "0") sign = " ";
-  return sign + digits;
 }
 
 }  // namespace output

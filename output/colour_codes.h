@@ -17,8 +17,6 @@ void ColourPrintLine(frame::Door& d, std::string_view text);
 std::string VisibleText(frame::Door& d, std::string_view text);
 // Replacement for one token, running its action where it has one (act = false: measure only).
 std::string ExpandMacro(frame::Door& d, std::string_view token, bool act = true);
-// Number text of the macros: a blank or minus, then the value.
-std::string MacroNumber(double value);
 
 // One step of the markup grammar, read left to right. Kept apart from the door so the
 // grammar can be tested and fuzzed on its own.

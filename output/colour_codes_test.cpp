@@ -58,18 +58,6 @@ TEST(MarkupGrammar, Table) {
   for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.want) << c.name;
 }
 
-TEST(MacroNumber, Table) {
-  struct Case {
-    double v;
-    const char* want;
-  } cases[] = {
-      {0, " 0"},       {-0.0, " 0"},      {10, " 10"},         {-5, "-5"},
-      {0.5, " .5"},    {-0.25, "-.25"},   {1.5, " 1.5"},       {1.0 / 3, " .3333333"},
-      {123456789, " 123456789"},          {2097152, " 2097152"}, {1234.56789, " 1234.568"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MacroNumber(c.v), c.want) << c.v;
-}
-
 class Macros : public ::testing::Test {
  protected:
   Macros() {

@@ -7,6 +7,7 @@
 #include "console/windows.h"
 #include "frame/door.h"
 #include "output/output_primitives.h"
+#include "text/basic_number.h"
 
 namespace output {
 
@@ -19,8 +20,6 @@ constexpr int kLastColumn = 80;
 
 std::string Trimmed(long long v) { return std::to_string(v); }
 
-// A number with a blank in front when it is not negative, as the door shows numbers.
-std::string NumberText(long long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
 
 // Text in the status window, cut so nothing reaches column 80.
 void Put(frame::Door& d, const std::string& text) {
@@ -65,7 +64,7 @@ void RowOne(frame::Door& d) {
   const char* mode = s.GraphicsMode == 2 ? "AVT" : s.GraphicsMode == 1 ? "GR" : s.GraphicsMode == 0 ? "NGR" : "";
   Put(d, std::string("(") + mode + ")");
   output::LocalPadTo(d, 62);
-  Put(d, "Timeleft : " + NumberText(s.MinutesLeft));
+  Put(d, "Timeleft : " + text::BasicNumber(static_cast<double>(s.MinutesLeft)));
   output::LocalPadTo(d, kLastColumn);
 }
 

@@ -69,7 +69,7 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
   }
   std::string door;
   if (charset_ == Charset::kUtf8) {
-    Utf8ToCp437Wire(utf8In_, data, door);
+    utf8In_.Decode(data, door);
   } else {
     door = std::move(data);
   }

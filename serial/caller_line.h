@@ -10,6 +10,7 @@
 #include "platform/serial_device.h"
 #include "serial/line_codec.h"
 #include "serial/telnet.h"
+#include "text/utf8.h"
 
 namespace serial {
 
@@ -49,7 +50,7 @@ class CodedLine : public platform::SerialDevice {
   std::array<std::string, 256> encoded_;  // wire form of each door byte
   std::string owed_;
   TelnetDecoder telnetIn_;
-  Utf8Decoder utf8In_;
+  text::Utf8Decoder utf8In_{text::Unknown::kDrop};
 };
 
 // Wraps the machine's factory: every line it opens gets telnet when it is a socket and the

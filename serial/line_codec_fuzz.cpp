@@ -5,14 +5,15 @@
 #include <string>
 
 #include "serial/line_codec.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   size_t cut = size ? data[0] % (size + 1) : 0;
-  serial::Utf8Decoder dec;
+  text::Utf8Decoder dec(text::Unknown::kDrop);
   std::string out;
-  serial::Utf8ToCp437Wire(dec, in.substr(0, cut), out);
-  serial::Utf8ToCp437Wire(dec, in.substr(cut), out);
+  dec.Decode(in.substr(0, cut), out);
+  dec.Decode(in.substr(cut), out);
   if (out.size() > size) std::abort();
   (void)serial::Cp437ToWireUtf8(in);
   return 0;

@@ -7,6 +7,7 @@ namespace text {
 
 namespace {
 
+// clang-format off
 // What each byte shows on a PC text screen: the control range has glyphs there.
 constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -36,19 +37,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+// clang-format on
 
 const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
   static const auto* table = [] {
@@ -65,52 +54,38 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
-uint8_t UnicodeToCp437(char32_t c) {
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::optional<uint8_t> Cp437Of(char32_t c) {
   if (c < 0x80) return static_cast<uint8_t>(c);
   const auto& table = ReverseTable();
   auto it = table.find(c);
-  return it != table.end() ? it->second : '?';
+  if (it == table.end()) return std::nullopt;
+  return it->second;
 }
+
+uint8_t UnicodeToCp437(char32_t c) { return Cp437Of(c).value_or('?'); }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (char ch : cp437) AppendUtf8(out, kGlyphs[static_cast<uint8_t>(ch)]);
-  return out;
-}
-
-std::string Utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    uint8_t lead = static_cast<uint8_t>(utf8[i]);
-    if (lead < 0x80) {
-      // Control bytes (tab, line ends) pass through as themselves.
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    size_t len = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (lead >= 0xF8) len = 0;
-    char32_t c = len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
-    size_t k = 1;
-    for (; len != 0 && k < len; ++k) {
-      if (i + k >= utf8.size()) break;
-      uint8_t cont = static_cast<uint8_t>(utf8[i + k]);
-      if ((cont & 0xC0) != 0x80) break;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (len == 0 || k < len) {
-      // Malformed: one '?' for the bytes read so far, then carry on at the next byte.
-      out.push_back('?');
-      i += (len == 0) ? 1 : k;
-      continue;
-    }
-    bool overlong = (len == 3 && c < 0x800) || (len == 4 && c < 0x10000);
-    out.push_back(overlong ? '?' : static_cast<char>(UnicodeToCp437(c)));
-    i += len;
-  }
   return out;
 }
 

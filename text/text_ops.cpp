@@ -5,7 +5,8 @@ namespace text {
 std::string CutRange(std::string_view text, int first, int last) {
   std::string out;
   if (first > 1) out.append(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(first - 1))));
-  if (last >= 0 && static_cast<size_t>(last) < text.size()) out.append(text.substr(static_cast<size_t>(last)));
+  if (last >= 0 && static_cast<size_t>(last) < text.size())
+    out.append(text.substr(static_cast<size_t>(last)));
   return out;
 }
 

@@ -1,4 +1,4 @@
-// Small text operations of start-up and the readers.
+// Trims, cuts and case of CP437 texts (only ASCII letters and blanks count).
 #pragma once
 
 #include <string>
