@@ -141,6 +141,10 @@ class Caller:
     def hangup(self):
         """The caller drops the line: close the master side."""
         self.closed = True
+        # The reader lets go of the descriptor first: a pty opened next may get the same
+        # number, and a reader still selecting on it would take that line's bytes.
+        if self.reader is not threading.current_thread():
+            self.reader.join(timeout=5)
         try:
             os.close(self.master)
         except OSError:
