@@ -266,7 +266,8 @@ class Attach(Tmux, unittest.TestCase):
 
     def test_garbage_from_a_client_never_reaches_the_caller(self):
         self.wait_socket()
-        self.caller.wait_for("ANY KEY", timeout=15)
+        # The whole prompt, up to the answer's colour that ends it, before the mark.
+        self.caller.wait_for("to continue:\x1b[1;33;40m\x1b[1;36;40m\x1b[1;36;40m", timeout=15)
         mark = self.caller.mark()
         garbage = (b"K\x01\x00\x00"              # NUL alone: half a function key
                    + b"K\x02\x00ab"               # two characters are no key
