@@ -4,7 +4,7 @@
 #include "frame/door.h"
 #include "door/drop_file_rules.h"
 #include "frame/exit_status.h"
-#include "line/wait.h"
+#include "input/key_source.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "text/console_answer.h"
@@ -18,15 +18,15 @@ constexpr size_t kMaxLine = 255;
 
 // Reads keys until ENTER, echoing in the current colour; sysop function keys are ignored.
 std::string EditLine(frame::Door& d) {
+  // Nobody is timed while answering, and there is no caller yet: the keyboard alone.
+  input::KeyWait wait;
+  wait.timed = false;
+  wait.fromCaller = false;
   std::string line;
   for (;;) {
-    std::string key = d.pf.terminal.LocalKey();
-    if (key.empty()) {
-      // Nobody is timed while answering: block until a key comes, without spinning.
-      line::WaitStep(d, 1000);
-      continue;
-    }
-    if (key.size() != 1) continue;
+    input::Key k = input::NextKey(d, wait);
+    const std::string& key = k.text;
+    if (k.Sysop() || key.size() != 1) continue;
     char c = key[0];
     if (c == '\r' || c == '\n') {
       output::LocalPrint(d, "", 1);

@@ -7,7 +7,7 @@
 
 #include "frame/door.h"
 #include "text/text_ops.h"
-#include "line/carrier.h"
+#include "input/key_source.h"
 #include "input/line_input.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
@@ -73,17 +73,13 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
   } else {
     int count = 0;
     bool stop = false;
-    std::string callerKey;
     for (std::string_view line : SplitLines(*content)) {
       if (stop) break;
       output::ColourPrintLine(d, line);
 
-      int waiting = line::RemoteBytesWaiting(d);
-      int hit = 0;
-      std::string localKey;
-      output::LocalKey(d, hit, localKey);
-      if (waiting > 0 || hit) line::ReadRemoteChar(d, callerKey);
-      if (IsStopKey(callerKey) || IsStopKey(localKey)) stop = true;
+      // Any other key, a sysop's among them, is taken and dropped.
+      KeyLook keys = LookAtKeys(d);
+      if (IsStopKey(keys.caller.text) || IsStopKey(keys.local.text)) stop = true;
 
       ++count;
       if (count == 24) {

@@ -1,18 +1,13 @@
 #include "input/line_input.h"
 
-#include <algorithm>
 #include <string>
 
-#include "output/status_line.h"
 #include "console/windows.h"
-#include "frame/upcalls.h"
 #include "frame/door.h"
-#include "line/carrier.h"
+#include "input/key_source.h"
 #include "input/sysop_keys.h"
 #include "line/time_accounting.h"
-#include "line/wait.h"
 #include "output/output_primitives.h"
-#include "output/time_warnings.h"
 #include "platform/clock.h"
 #include "platform/sysop_terminal.h"
 
@@ -26,28 +21,6 @@ constexpr int kWrapColumn = 79;
 std::string ClockText(frame::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
 
 int64_t NowMs(frame::Door& d) { return d.pf.clock.MonotonicMs(); }
-
-// Minutes left and their warnings, then the inactivity deadline.
-void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
-  int minutes = 0;
-  line::CalcMinutesLeft(d, minutes);
-  d.st.MinutesLeft = minutes;
-  if (minutes < 7) output::CheckTimeWarnings(d, minutes);
-  if (NowMs(d) >= w.deadlineMs) {
-    output::DoorPrint(d, "Sorry, but your keyboard time has expired!", 1, 1, 12);
-    frame::CloseDoor(d);
-  }
-}
-
-// The status line shows the clock and the minutes: redraw it when either moved.
-void RefreshStatusLine(frame::Door& d, WaitChecks& w) {
-  std::string clock = ClockText(d);
-  if (clock != w.lastClock || d.st.MinutesLeft != w.lastMinutes) {
-    w.lastClock = clock;
-    w.lastMinutes = d.st.MinutesLeft;
-    output::StatusLine(d);
-  }
-}
 
 int CursorColumn(frame::Door& d) {
   int row = 1, col = 1;
@@ -67,8 +40,6 @@ void UseColour(frame::Door& d, int fore) {
   output::SendRemote(d, code);
 }
 
-bool IsSysopKey(const std::string& key) { return key.size() >= 2 && key[0] == '\0'; }
-
 // One waiting GetInput: the question being asked and, while the sysop chats, what it kept.
 struct Session {
   Session(frame::Door& door, std::string_view p, int max, int colour)
@@ -78,7 +49,7 @@ struct Session {
   std::string_view prompt;
   int maxLength;
   int promptColour;
-  WaitChecks checks;
+  KeyWait wait;
   bool inChat = false;
   std::string savedAnswer;
   int savedMaxLength = 0;
@@ -158,38 +129,25 @@ struct Session {
     return true;
   }
 
-  // One pass of the wait; true when the answer is complete.
-  bool Pass() {
-    CheckTimeAndInactivity(d, checks);
-    if (inChat && CursorColumn(d) == kWrapColumn) {
-      ChatWordWrap();
+  // Handles the next key; true when the answer is complete.
+  bool Next() {
+    Key key = NextKey(d, wait);
+    if (key.Sysop()) {
+      if (key.text == platform::keys::F10 && !inChat) {
+        StartChat();
+      } else {
+        HandleSysopKey(d, key.text, wait.checks.deadlineMs);
+      }
       return false;
     }
-    RefreshStatusLine(d, checks);
-
-    std::string key = d.pf.terminal.LocalKey();
-    if (key == platform::keys::F10 && !inChat) {
-      StartChat();
-      return false;
-    }
-    if (IsSysopKey(key)) {
-      HandleSysopKey(d, key, checks.deadlineMs);
-      return false;
-    }
-    if (key == "\x1b" && inChat) {
+    if (key.from == KeyFrom::kLocal && key.text == "\x1b" && inChat) {
       EndChat();
       return false;
     }
-    bool fromCaller = key.empty();
-    if (fromCaller) key = line::ReadRemoteKey(d);
-    if (key.empty()) {
-      line::WaitStep(d, static_cast<int>(std::clamp<int64_t>(checks.deadlineMs - NowMs(d), 0, 1000)));
-      return false;
-    }
-    return Key(key, fromCaller);
+    return Typed(key.text, key.from == KeyFrom::kCaller);
   }
 
-  bool Key(const std::string& key, bool fromCaller) {
+  bool Typed(const std::string& key, bool fromCaller) {
     if (key == "\r") return Enter();
     if (key == "\b") {
       EraseLastChar(d, d.st.InputText);
@@ -204,7 +162,7 @@ struct Session {
     if (maxLength > 0 && static_cast<int>(d.st.InputText.size()) >= maxLength) return false;
     d.st.InputText += key;
     if (inChat) UseColour(d, fromCaller ? d.st.InputColour : kChatSysopColour);
-    RestartInactivity(d, checks);
+    RestartInactivity(d, wait.checks);
     Echo(d, key);
     return false;
   }
@@ -214,26 +172,17 @@ struct Session {
 
 void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour) {
   Session s(d, prompt, maxLength, promptColour);
-  StartWaitChecks(d, s.checks);
+  StartKeyWait(d, s.wait);
+  // In a chat, a line that reached the right edge wraps before the next key is read.
+  s.wait.afterTimeChecks = [&s] {
+    if (!s.inChat || CursorColumn(s.d) != kWrapColumn) return false;
+    s.ChatWordWrap();
+    return true;
+  };
   d.st.InputText.clear();
   s.ShowPrompt();
-  while (!s.Pass()) {
+  while (!s.Next()) {
   }
-}
-
-void StartWaitChecks(frame::Door& d, WaitChecks& w) {
-  w.lastClock.clear();
-  w.lastMinutes = 0;
-  RestartInactivity(d, w);
-}
-
-void RunWaitChecks(frame::Door& d, WaitChecks& w) {
-  CheckTimeAndInactivity(d, w);
-  RefreshStatusLine(d, w);
-}
-
-void RestartInactivity(frame::Door& d, WaitChecks& w) {
-  w.deadlineMs = NowMs(d) + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
 }
 
 void EraseLastChar(frame::Door& d, std::string& text) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/door.h"
-#include "line/carrier.h"
+#include "input/key_source.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
 
@@ -38,11 +38,8 @@ void ShowLines(frame::Door& d, const std::vector<std::string>& lines, int centre
       ApplyCentring(d, line);
     }
     output::ColourPrint(d, line);
-    int hit = 0;
-    std::string key;
-    output::LocalKey(d, hit, key);
-    if (!hit) key = line::ReadRemoteKey(d);
-    if (StopsListing(key)) return;
+    // Any other key, a sysop's among them, is taken and dropped.
+    if (StopsListing(PollKey(d).text)) return;
     output::NewLines(d, 1);
   }
 }

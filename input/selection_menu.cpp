@@ -6,10 +6,9 @@
 #include "input/line_printing.h"
 #include "console/windows.h"
 #include "frame/door.h"
-#include "line/carrier.h"
+#include "input/key_source.h"
 #include "input/line_input.h"
 #include "input/sysop_keys.h"
-#include "line/wait.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
 
@@ -110,33 +109,24 @@ int PlainChoice(Menu& m) {
   }
 }
 
-// The highlight bar. Each pass keeps the door alive as line input does (time, inactivity,
-// the sysop's keys), reads a local key first and only without one a byte from the caller,
-// and sleeps when neither side had anything.
+// The highlight bar: its keys come from the key source, which keeps the door alive as line
+// input does (time, inactivity, the status line); the sysop's keys act and never take part.
 int BarChoice(Menu& m) {
   frame::Door& d = m.d;
-  input::WaitChecks checks;
-  input::StartWaitChecks(d, checks);
+  KeyWait wait;
+  StartKeyWait(d, wait);
   std::string first, second;
   bool pairing = false;
   int choice = 0;
   while (choice == 0) {
-    input::RunWaitChecks(d, checks);
-    int hit = 0;
-    std::string key;
-    output::LocalKey(d, hit, key);
-    if (hit && key.size() == 2 && key[0] == '\0') {
-      // A sysop key never takes part in the menu's keys.
-      input::HandleSysopKey(d, key, checks.deadlineMs);
+    Key k = NextKey(d, wait);
+    if (k.Sysop()) {
+      HandleSysopKey(d, k.text, wait.checks.deadlineMs);
       continue;
     }
-    if (!hit && line::RemoteBytesWaiting(d) > 0) line::ReadRemoteChar(d, key);
-    if (key.empty()) {
-      line::WaitStep(d, 1000);
-      continue;
-    }
+    const std::string& key = k.text;
     d.st.InputText = key;
-    input::RestartInactivity(d, checks);
+    RestartInactivity(d, wait.checks);
 
     if (!pairing) {
       first = key;
