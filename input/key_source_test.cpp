@@ -95,7 +95,9 @@ TEST(KeySource, OrderOfThePass) {
       }
     });
     EXPECT_EQ(status != -1, c.ended) << c.name;
-    if (!c.ended) EXPECT_EQ(got, c.want) << c.name;
+    if (!c.ended) {
+      EXPECT_EQ(got, c.want) << c.name;
+    }
   }
 }
 
