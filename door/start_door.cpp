@@ -127,6 +127,22 @@ void ParseOptions(frame::Door& d) {
   if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
 }
 
+// DROPFILE=path names the drop file in place of line 1, so one configuration file serves every
+// node. It is taken out before the other options are searched, so nothing in the path counts as
+// one, and the path is taken as typed (Linux names have a case), up to the next blank.
+// typed: the rest of the command line before upper-casing, position for position.
+void TakeDropFileOption(frame::DoorState& s, std::string_view typed) {
+  static constexpr std::string_view kKeyword = "DROPFILE=";
+  size_t p = Find(s.CommandLine, kKeyword);
+  if (p == 0) return;
+  size_t blank = s.CommandLine.find(' ', p - 1);
+  size_t end = blank == std::string::npos ? s.CommandLine.size() : blank;
+  size_t from = p - 1 + kKeyword.size();
+  s.DropFilePath = std::string(typed.substr(from, end - from));
+  s.CommandLine = text::CutRange(s.CommandLine, static_cast<int>(p),
+                                 static_cast<int>(blank == std::string::npos ? end : blank + 1));
+}
+
 void DefineWindows(frame::Door& d) {
   auto& s = d.st;
   // A colour adapter, and no multitasker with a buffer of its own.
@@ -177,6 +193,9 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   if (!platform::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
+  size_t lead = commandLine.find_first_not_of(' ');
+  std::string_view typed = lead == std::string::npos ? std::string_view{} : std::string_view(commandLine).substr(lead);
+  TakeDropFileOption(s, typed.substr(name.size()));
   BoardTypeFromDropFile(s);
   ParseOptions(d);
   StoreFixedDefaults(s);

@@ -156,6 +156,42 @@ TEST(StartDoor, BoardTypeFromTheDropFileName) {
   }
 }
 
+TEST(StartDoor, DropFileOptionReplacesLineOne) {
+  struct Case {
+    const char* name;
+    std::string commandLine;
+    const char* dropFilePath;
+    const char* boardType;
+    const char* irq;
+    int network;
+    const char* rest;  // what remains of CommandLine
+  } cases[] = {
+      {"without the option, line 1", "DOOR.CFG", "C:\\PCB\\PCBOARD.SYS", "PCB14", "", 0, ""},
+      {"path kept as typed", "door.cfg dropfile=/bbs/Node2/door.sys", "/bbs/Node2/door.sys", "DOORSYS", "", 0, ""},
+      {"among other options", "DOOR.CFG IRQ=4 DropFile=/bbs/n2/Dorinfo2.def NETWORK", "/bbs/n2/Dorinfo2.def", "RBBS",
+       "IRQ=4", 1, ""},
+      {"nothing in the path is an option", "DOOR.CFG DROPFILE=/bbs/local/network/irq=9/door32.sys",
+       "/bbs/local/network/irq=9/door32.sys", "DOOR32", "", 0, ""},
+      {"a board option still wins", "DOOR.CFG DROPFILE=/n2/PCBOARD.SYS DOORSYS", "/n2/PCBOARD.SYS", "DOORSYS", "", 0,
+       ""},
+      {"empty path", "DOOR.CFG DROPFILE= X", "", "PCB14", "", 0, "X"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOOR.CFG", kConfig);
+    TestDoor t;
+    Started r = Start(t, c.commandLine);
+    ExpectReachedReader(r);
+    const auto& s = t.door.st;
+    EXPECT_EQ(s.DropFilePath, c.dropFilePath) << c.name;
+    EXPECT_EQ(s.BoardType, c.boardType) << c.name;
+    EXPECT_EQ(t.door.IrqOption, c.irq) << c.name;
+    EXPECT_EQ(s.NetworkMode, c.network) << c.name;
+    EXPECT_EQ(s.CommandLine, c.rest) << c.name;
+    EXPECT_EQ(s.BoardName, "The Wet Spot BBS") << c.name;  // the other lines still come from the file
+  }
+}
+
 TEST(StartDoor, ConfigurationLinesTakenWhole) {
   struct Case {
     const char* name;
