@@ -155,15 +155,30 @@ Outcome Run(int fd, const std::string& path, std::vector<attach::Message> pendin
   }
 }
 
+constexpr const char kHelp[] =
+    "Usage: splash-attach [NODE | SOCKET]\n"
+    "Shows the sysop's screen of the running door serving NODE (default 1) in this terminal\n"
+    "and takes the sysop's keys (F3, F4, F7, F8, F10 chat, F5 shell, Alt-N, Alt-X).\n"
+    "Ctrl-] detaches and leaves the door running. The door's socket splash-node<NODE>.sock\n"
+    "is in SPLASH_ATTACH_DIR, else the working folder; SOCKET names one directly.\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "See splash-attach(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-    std::fprintf(stderr,
-                 "usage: splash-attach [NODE | SOCKET]\n"
-                 "  attaches to the door serving NODE (default 1), whose socket is in\n"
-                 "  SPLASH_ATTACH_DIR or the working folder; Ctrl-] detaches.\n");
-    return argc > 2 ? 1 : 0;
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("splash-attach (Splashtank) " SPLASH_VERSION);
+    return 0;
+  }
+  if (argc > 2) {
+    std::fputs("usage: splash-attach [NODE | SOCKET]   (splash-attach --help tells more)\n", stderr);
+    return 1;
   }
   std::string arg = argc == 2 ? argv[1] : "1";
   std::string path =

@@ -1,9 +1,13 @@
 // SPLASH: the door game. Builds the machine services, runs the game, reports how it ended.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "frame/door.h"
 #include "frame/exit_status.h"
@@ -12,7 +16,59 @@
 #include "platform/signals.h"
 #include "serial/caller_line.h"
 
+namespace {
+
+constexpr const char kHelp[] =
+    "Usage: splash CONFIG-FILE [OPTION]...\n"
+    "SPLASH, the Splashtank door game. A board runs it for a caller with the name of a door\n"
+    "configuration file (four lines: drop file, board name, sysop's first and last name).\n"
+    "Options, in any case, anywhere after the configuration file:\n"
+    "  DROPFILE=PATH    the drop file in place of line 1 (the path kept as typed)\n"
+    "  LOCAL            the sysop alone at the keyboard: no drop file, no line\n"
+    "  DOORSYS DOOR32 PCB121 PCB122 RBBS WILDCAT\n"
+    "                   the drop file's format when its name does not tell\n"
+    "  NETWORK          network mode (the game data are locked in any case)\n"
+    "  IRQ=N ADDR=&HHEX PS2\n"
+    "                   the port's interrupt, address and port table (old boards)\n"
+    "  --help           this text\n"
+    "  --version        the version\n"
+    "Settings in the environment:\n"
+    "  SPLASH_COM<N>      the caller's line for port N: a device, - (standard input and\n"
+    "                     output) or fd:<n> (a descriptor); default /dev/ttyS<N-1>\n"
+    "  SPLASH_CHARSET     cp437 (default) or utf8 for a UTF-8 terminal\n"
+    "  SPLASH_HEADLESS=1  never open a sysop screen\n"
+    "  SPLASH_ATTACH_DIR  folder of the splash-attach socket (default: the working folder)\n"
+    "The game files (SYSOP.DAT, SYSOP.INS, SYSOP.DNK, TITLE, DUNK, HIT, MISS) are in the working\n"
+    "folder. Exit status: 0 closed normally, 1 usage, 2 configuration file, 3 drop file,\n"
+    "4 the caller's line, 5 writing the drop file back, 6 an internal failure. See splash(6).\n";
+
+// The first line in light red, the examples after it in yellow, when a person reads them;
+// a board's log gets the plain text.
+void ReportEnd(const std::string& message) {
+  const bool colour = isatty(STDERR_FILENO) != 0;
+  std::string_view rest = message;
+  for (bool first = true; !rest.empty() || first; first = false) {
+    size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 1);
+    if (colour) std::fputs(first ? "\x1b[1;31m" : "\x1b[1;33m", stderr);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (colour) std::fputs("\x1b[0m", stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("splash (Splashtank) " SPLASH_VERSION);
+    return 0;
+  }
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
@@ -44,9 +100,6 @@ int main(int argc, char** argv) {
     // Door (serial lines) first, then the terminal, are restored by their destructors here,
     // so the message below lands on a sane terminal.
   }
-  if (!end.message.empty()) {
-    std::fwrite(end.message.data(), 1, end.message.size(), stderr);
-    std::fputc('\n', stderr);
-  }
+  if (!end.message.empty()) ReportEnd(end.message);
   return end.status;
 }

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::string_view kExample1 = "Example: DOOR DOORCONF.CFG        (for local or remote use)";
 constexpr std::string_view kExample2 = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+// The examples name the program as the old boards did; this one says what it is called here.
+constexpr std::string_view kProgramLine = "         (DOOR is splash; splash --help lists every option)";
 
 // One line in light red on the local screen; the same text goes to standard error from main,
 // once the sysop's terminal is back, so a board's log keeps it.
@@ -40,7 +42,9 @@ constexpr std::string_view kExample2 = "         DOOR DOORCONF.CFG LOCAL  (for l
   output::LocalColour(d, 14, 0);
   output::LocalPrint(d, kExample1, 1);
   output::LocalPrint(d, kExample2, 1);
-  throw frame::ProgramEnd{frame::kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2)};
+  output::LocalPrint(d, kProgramLine, 1);
+  throw frame::ProgramEnd{frame::kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2) +
+                                                 "\n" + std::string(kProgramLine)};
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {

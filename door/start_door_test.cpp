@@ -48,7 +48,8 @@ void ExpectReachedReader(const Started& r) {
 TEST(StartDoor, CommandLineMistakes) {
   const std::string usageTail =
       "\nExample: DOOR DOORCONF.CFG        (for local or remote use)"
-      "\n         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+      "\n         DOOR DOORCONF.CFG LOCAL  (for local mode use)"
+      "\n         (DOOR is splash; splash --help lists every option)";
   struct Case {
     const char* name;
     const char* commandLine;
@@ -297,6 +298,8 @@ TEST(StartDoor, MessagesShowOnTheLocalScreen) {
   EXPECT_TRUE(RowStarts(t, 2, "Example: DOOR DOORCONF.CFG        (for local or remote use)")) << t.ScreenRow(2);
   EXPECT_EQ(t.door.video.At(2, 1).attr, 14);
   EXPECT_TRUE(RowStarts(t, 3, "         DOOR DOORCONF.CFG LOCAL  (for local mode use)")) << t.ScreenRow(3);
+  EXPECT_TRUE(RowStarts(t, 4, "         (DOOR is splash; splash --help lists every option)")) << t.ScreenRow(4);
+  EXPECT_EQ(t.door.video.At(4, 10).attr, 14);
 }
 
 TEST(StartDoor, FolderMissingOnTheWayCannotBeRead) {

@@ -10,7 +10,8 @@ import pexpect
 
 SPLASH = os.environ.get("SPLASH_BIN", "build/splash")
 EXAMPLES = ("Example: DOOR DOORCONF.CFG        (for local or remote use)\n"
-            "         DOOR DOORCONF.CFG LOCAL  (for local mode use)\n")
+            "         DOOR DOORCONF.CFG LOCAL  (for local mode use)\n"
+            "         (DOOR is splash; splash --help lists every option)\n")
 CONFIG = b"DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n"
 
 
@@ -75,6 +76,20 @@ class StartUpOnATerminal(unittest.TestCase):
             # The alternate screen was left (or never entered) before the message was written.
             entered = before.rfind(b"\x1b[?1049h")
             self.assertLess(entered, before.rfind(b"\x1b[?1049l") if entered >= 0 else 0)
+            # On a terminal the message is light red (a board's log gets it plain, as above).
+            self.assertTrue(before.endswith(b"\x1b[1;31mConfiguration file ( SHORT.CFG  ) has 3 lines; it "), before[-80:])
+
+    def test_usage_in_colour_on_a_terminal(self):
+        with tempfile.TemporaryDirectory() as folder:
+            door = pexpect.spawn(SPLASH, [], cwd=folder, timeout=20, env=dict(os.environ, TERM="xterm"),
+                                 dimensions=(25, 80))
+            door.expect(pexpect.EOF)
+            door.close()
+            self.assertEqual(door.exitstatus, 1)
+            lines = EXAMPLES.splitlines()
+            want = ("\x1b[1;31mNo configuration file given!\x1b[0m\r\n" +
+                    "".join("\x1b[1;33m%s\x1b[0m\r\n" % line for line in lines)).encode()
+            self.assertTrue(door.before.endswith(want), door.before[-300:])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,105 @@
+"""--help and --version of the three programs, and their manual pages: rendered without a
+warning, naming every option and setting that --help names, with the same version."""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+SPLASH = os.environ.get("SPLASH_BIN", "build/splash")
+SPLEDIT = os.environ.get("SPLEDIT_BIN", "build/spledit")
+ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
+SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
+MAN = os.path.join(SOURCE, "man")
+
+PROGRAMS = [  # program, binary, manual page
+    ("splash", SPLASH, "splash.6"),
+    ("spledit", SPLEDIT, "spledit.6"),
+    ("splash-attach", ATTACH, "splash-attach.1"),
+]
+
+
+def run(*cmd, env=None):
+    return subprocess.run(list(cmd), stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+                          env=dict(os.environ, **(env or {})), start_new_session=True)
+
+
+def page_text(page):
+    """The page's source without roff escapes for dashes, fonts and hyphenation."""
+    with open(os.path.join(MAN, page), encoding="utf-8") as f:
+        text = f.read()
+    text = re.sub(r"\\f[BIRP]", "", text)
+    return text.replace("\\-", "-").replace("\\%", "")
+
+
+def help_words(help_text):
+    """Every option and setting --help lists: the first column of its indented lines."""
+    words = set()
+    for line in help_text.splitlines():
+        if not line.startswith("  "):
+            continue
+        column = re.split(r"\s{2,}", line.strip())[0]
+        for word in column.split():
+            m = re.match(r"--[a-z]+|SPLASH_[A-Z_]*[A-Z]|[A-Z][A-Z0-9_]*(?:=&H|=)?", word)
+            if m:
+                words.add(m.group(0))
+    return words
+
+
+class Manuals(unittest.TestCase):
+    def test_help_and_version(self):
+        for name, binary, page in PROGRAMS:
+            with self.subTest(name):
+                shown = run(binary, "--help")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(shown.stderr, b"")
+                text = shown.stdout.decode()
+                self.assertTrue(text.startswith("Usage: " + name), text)
+                self.assertIn("--version", text)
+                version = run(binary, "--version")
+                self.assertEqual(version.returncode, 0, version.stderr)
+                m = re.fullmatch(r"%s \(Splashtank\) (\d+\.\d+(\.\d+)?)\n" % re.escape(name),
+                                 version.stdout.decode())
+                self.assertIsNotNone(m, version.stdout)
+                # The page's header carries the same version.
+                self.assertRegex(page_text(page).splitlines()[0], r'^\.TH .*"Splashtank %s"' % re.escape(m.group(1)))
+
+    def test_every_option_of_help_is_in_the_manual(self):
+        for name, binary, page in PROGRAMS:
+            with self.subTest(name):
+                words = help_words(run(binary, "--help").stdout.decode())
+                self.assertIn("--help", words)
+                text = page_text(page)
+                missing = sorted(w for w in words if w not in text)
+                self.assertEqual(missing, [], "%s names them, %s does not" % (name, page))
+        # The door's own words are all there, and the settings it reads from the environment.
+        words = help_words(run(SPLASH, "--help").stdout.decode())
+        for word in ("DROPFILE=", "LOCAL", "DOORSYS", "DOOR32", "PCB121", "PCB122", "RBBS", "WILDCAT",
+                     "NETWORK", "IRQ=", "ADDR=&H", "PS2", "SPLASH_COM", "SPLASH_CHARSET",
+                     "SPLASH_HEADLESS", "SPLASH_ATTACH_DIR"):
+            self.assertIn(word, words)
+
+    def test_pages_render_without_warnings(self):
+        for _, _, page in PROGRAMS:
+            path = os.path.join(MAN, page)
+            with self.subTest(page):
+                shown = run("man", "--warnings", "-l", path, env={"MANWIDTH": "80"})
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(shown.stderr, b"")
+                self.assertIn(b"NAME", shown.stdout)
+                checked = run("groff", "-ww", "-z", "-man", path)
+                self.assertEqual((checked.returncode, checked.stderr), (0, b""))
+
+    def test_door_words_keep_their_meaning(self):
+        # Only --help and --version are new; anything else is still a configuration file name.
+        done = run(SPLASH, "--HELP")
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr, b"Configuration file ( --HELP ) not found!\n")
+        done = run(SPLEDIT, "LOCAL")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"spledit --help", done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
