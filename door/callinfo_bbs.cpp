@@ -1,11 +1,9 @@
 // CALLINFO.BBS: 29 lines, rewritten at closing from the door state.
 #include <array>
 
-#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "line/time_accounting.h"
 
 namespace door {
 
@@ -47,60 +45,48 @@ const std::array<LineItem, 29> kLines{{
     {29, "port", R::kSpecial, W::kSpecial},
 }};
 
-// The line fields come last in this file, so the reader needs all of it.
-constexpr int kNeededLines = 29;
-// The writer keeps only the speed code of the board's file.
-constexpr int kRereadLines = 2;
-
 }  // namespace
 
 std::span<const LineItem> CallinfoBbsLayout() { return kLines; }
 
-void ReadCallinfoBbs(frame::Door& d) {
-  DropLines f = LoadDropLines(d, kNeededLines, "port");
-
-  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
+DropFileRead ParseCallinfoBbs(const DropLines& f, frame::DoorState& s, const LineFacts&) {
+  for (const LineItem& item : kLines) ReadItem(s, f, item);
   static constexpr int32_t kSpeeds[] = {2400, 300, 1200, 9600};
   int32_t code = WholeNumber(NumberItem(f.Line(2)));
-  if (code >= 0 && code <= 3) d.st.BaudRate = kSpeeds[code];
-  d.st.GraphicsMode = TextItem(f.Line(6)) == "COLOR" ? 1 : 0;
-  SetFixed(d.st.ExpertFlag, TextItem(f.Line(19)) == "NOVICE" ? "N" : "Y", 1);
-  d.st.DataBits = TextItem(f.Line(27)) == "7" ? 7 : 8;
+  if (code >= 0 && code <= 3) s.BaudRate = kSpeeds[code];
+  s.GraphicsMode = TextItem(f.Line(6)) == "COLOR" ? 1 : 0;
+  SetFixed(s.ExpertFlag, TextItem(f.Line(19)) == "NOVICE" ? "N" : "Y", 1);
+  s.DataBits = TextItem(f.Line(27)) == "7" ? 7 : 8;
   std::string where = TextItem(f.Line(28));
   std::string port = TextItem(f.Line(29));
-  d.st.ComPort = port.empty() ? 0 : DigitAt(port, port.size() - 1);
+  s.ComPort = port.empty() ? 0 : DigitAt(port, port.size() - 1);
   if (where == "LOCAL") {
-    d.st.BaudRate = 1;
-    d.st.ComPort = 0;
+    s.BaudRate = 1;
+    s.ComPort = 0;
   }
-
-  SplitUserName(d);
-  CompleteDoorState(d, NodeOneDefaults);
+  SplitUserName(s);
+  return {};
 }
 
-bool WriteCallinfoBbs(frame::Door& d) {
-  auto f = ReloadDropLines(d, kRereadLines, "speed code");
-  if (!f) return false;
-  int32_t code = WholeNumber(NumberItem(f->Line(2)));
-
-  std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
+std::string WriteCallinfoBbs(frame::DoorState& s, const DropLines& f, const WriteFacts& now) {
+  int32_t code = WholeNumber(NumberItem(f.Line(2)));
+  std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 2: return NumberText(code, true, "");
-      case 5: return NumberText(line::MinutesLeftNow(d), true, "");
-      case 6: return d.st.GraphicsMode == 1 ? "COLOR" : "MONO";
-      case 19: return d.st.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
+      case 5: return NumberText(now.minutesLeft, true, "");
+      case 6: return s.GraphicsMode == 1 ? "COLOR" : "MONO";
+      case 19: return s.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
       case 27: {
-        std::string bits = NumberText(d.st.DataBits, true, "");
+        std::string bits = NumberText(s.DataBits, true, "");
         bits.pop_back();  // " 8": no blank after the digits on this line
         return bits;
       }
       // A lost carrier leaves BaudRate 1; the board must still learn the call was remote.
-      case 28: return d.startedRemote ? "REMOTE" : "LOCAL";
-      default: return "COM" + std::to_string(d.st.ComPort);  // line 29
+      case 28: return now.startedRemote ? "REMOTE" : "LOCAL";
+      default: return "COM" + std::to_string(s.ComPort);  // line 29
     }
   });
-  out += f->Tail(static_cast<int>(kLines.size()));
-  return ReplaceDropFile(d, out);
+  return out + f.Tail(static_cast<int>(kLines.size()));
 }
 
 }  // namespace door

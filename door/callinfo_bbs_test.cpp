@@ -17,7 +17,7 @@ class CallinfoBbsTest : public DropFileTest {
   void PutLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
     Put("CALLINFO.BBS", Joined(lines, lineEnd), "WILDCAT");
   }
-  bool ReadsFile() { return Reads(door::ReadCallinfoBbs); }
+  bool ReadsFile() { return Reads(); }
 };
 
 TEST_F(CallinfoBbsTest, ReadsEveryFieldOfABoardFile) {
@@ -98,18 +98,6 @@ TEST_F(CallinfoBbsTest, AnUnknownSpeedCodeLeavesNoSpeedAndThePortOpeningFails) {
   EXPECT_EQ(ended.message, "Error -2 opening comm port");
 }
 
-TEST_F(CallinfoBbsTest, AFileWithoutThePortLineIsRefused) {
-  auto line = t().serial.AddLine(2);
-  auto lines = BoardLines();
-  lines.resize(28);
-  std::string path = Put("CALLINFO.BBS", Joined(lines), "WILDCAT");
-  EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, frame::kExitDropFile);
-  EXPECT_EQ(ended.message, "Drop file ( " + path + " ) is too short: it ends after line 28, before line 29 (port)");
-  EXPECT_EQ(t().ScreenRow(1).substr(0, 30), ended.message.substr(0, 30)) << "shown locally too";
-  EXPECT_EQ(line->opens, 0);
-}
-
 TEST_F(CallinfoBbsTest, WritesTheTwentyNineLinesAndKeepsTheBoardsLaterLines) {
   t().serial.AddLine(2);
   PutLines(BoardLines());
@@ -119,7 +107,7 @@ TEST_F(CallinfoBbsTest, WritesTheTwentyNineLinesAndKeepsTheBoardsLaterLines) {
   s.ExpertFlag = "Y";
   s.GraphicsMode = 0;
   MinutesLeftNow(12);
-  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
+  ASSERT_TRUE(Writes());
   std::vector<std::string> want = {
       "MARY SMITH", " 3 ", "Springfield, IL         ", " 110 ", " 12 ", "MONO", "SPLASH      ", " 42 ",
       " 5 ", "21:40", "21:35", "1" + std::string(49, ' '), " 6 ", " 2.5 ", " 9999 ", " 2048 ",
@@ -149,7 +137,7 @@ TEST_F(CallinfoBbsTest, LocalAndRemoteLinesAtClosing) {
     PutLines(lines, "\n");
     ASSERT_TRUE(ReadsFile()) << c.name;
     if (c.carrierLost) t().door.st.BaudRate = 1;
-    ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
+    ASSERT_TRUE(Writes());
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(written.lineEnd, "\n") << c.name;
     EXPECT_EQ(written.Line(28), c.line28) << c.name;
@@ -163,15 +151,14 @@ TEST_F(CallinfoBbsTest, SevenBitLineSurvivesASecondRun) {
   lines[27] = "LOCAL";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  ASSERT_TRUE(door::WriteCallinfoBbs(t().door));
+  ASSERT_TRUE(Writes());
   t().door.st.DataBits = 8;
   ASSERT_TRUE(ReadsFile());
   EXPECT_EQ(t().door.st.DataBits, 7);
 }
 
 TEST_F(CallinfoBbsTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  ExpectSampleRoundTrip("CALLINFO.BBS", "WILDCAT", door::ReadCallinfoBbs, door::WriteCallinfoBbs,
-                        door::CallinfoBbsLayout(), [](const door::LineItem& item, const std::string& was) {
+  ExpectSampleRoundTrip("CALLINFO.BBS", "WILDCAT", [](const door::LineItem& item, const std::string& was) {
                           if (item.read == door::ItemRead::kNumber || item.line == 2) return " " + was + " ";
                           if (item.line == 27) return " " + was;
                           if (item.line == 29) return std::string("COM0");  // a local call

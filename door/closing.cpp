@@ -1,13 +1,15 @@
 #include "door/closing.h"
 
 #include "frame/door.h"
-#include "door/door32_sys.h"
-#include "door/drop_files.h"
+#include "door/drop_file_formats.h"
+#include "door/drop_file_rules.h"
 #include "frame/exit_status.h"
 #include "frame/upcalls.h"
 #include "input/display_files.h"
 #include "line/carrier.h"
+#include "line/time_accounting.h"
 #include "output/output_primitives.h"
+#include "platform/files.h"
 #include "serial/serial_driver.h"
 
 namespace door {
@@ -27,17 +29,27 @@ void Farewell(frame::Door& d) {
   output::DoorPrint(d, ". . .", 0, 1, 13);
 }
 
+// The one message of a write-back that failed, shown locally and handed on to the end.
+std::string WriteBackFailed(frame::Door& d, const std::string& reason) {
+  std::string message = "Could not write back ( " + d.st.DropFilePath + " ): " + reason;
+  output::LocalColour(d, 12, 0);
+  output::LocalPrint(d, message, 1);
+  return message;
+}
+
 }  // namespace
 
-bool WriteDropFile(frame::Door& d) {
-  const std::string& type = d.st.BoardType;
-  if (type == "PCB14") return WritePcboardSys14(d);
-  if (type.starts_with("PCB12")) return WritePcboardSys12(d);
-  if (type == "DOORSYS") return WriteDoorSys(d);
-  if (type == "WILDCAT") return WriteCallinfoBbs(d);
-  if (type == "RBBS") return WriteDorinfo(d);
-  if (type == "DOOR32") return WriteDoor32Sys(d);
-  return true;  // LOCAL: no board to hand anything back to
+std::string WriteDropFile(frame::Door& d) {
+  const DropFileFormat* format = FormatOf(d.st.BoardType);
+  if (!format || !format->write) return "";  // no board to hand anything back to
+  std::string why;
+  auto board = platform::ReadWholeFile(d.st.DropFilePath, &why);
+  if (!board) return WriteBackFailed(d, ReasonOnly(why));
+  WriteFacts now{line::MinutesLeftNow(d), d.startedRemote};
+  DropFileWrite out = WriteDropFileBytes(*format, d.st, *board, now);
+  if (!out.problem.empty()) return WriteBackFailed(d, out.problem);
+  if (!platform::AtomicReplace(d.st.DropFilePath, out.bytes, &why)) return WriteBackFailed(d, ReasonOnly(why));
+  return "";
 }
 
 // A closing may start again from inside the farewell (carrier lost in a delay, time up in a
@@ -51,9 +63,9 @@ void CloseDoor(frame::Door& d) {
   frame::ProgramEnd end{frame::kExitOk, ""};
   if (!d.dropFileWritten) {
     d.dropFileWritten = true;
-    if (!WriteDropFile(d)) {
+    if (std::string failed = WriteDropFile(d); !failed.empty()) {
       end.status = frame::kExitWriteBack;
-      end.message = "The drop file ( " + d.st.DropFilePath + " ) could not be written back!";
+      end.message = failed;
     }
   }
   // Nothing to restore for file sharing here: no retry count was changed at start-up.

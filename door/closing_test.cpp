@@ -169,7 +169,8 @@ TEST(CloseDoor, WriteBackFailureStillClosesThePort) {
   t.door.st.DropFilePath = "gone/DOOR.SYS";
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitWriteBack);
-  EXPECT_EQ(end.message, "The drop file ( gone/DOOR.SYS ) could not be written back!");
+  // The reason comes with it, for standard error and the sysop's log.
+  EXPECT_EQ(end.message, "Could not write back ( gone/DOOR.SYS ): No such file or directory");
   EXPECT_TRUE(t.line->restored);
 }
 

@@ -3,10 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "frame/door.h"
+#include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
-#include "platform/stream_device.h"
-#include "platform/termios_device.h"
+#include "door/drop_files.h"
 #include "serial/serial_driver.h"
 
 namespace door {
@@ -31,22 +30,12 @@ const std::array<LineItem, 11> kLines{{
     {11, "node number", R::kNumber, W::kField, &S::NodeNumber},
 }};
 
-// Boards leave out the emulation and node lines now and then; the minutes left decide
-// whether the caller may stay at all.
-constexpr int kNeededLines = 9;
-
 // A socket or a pty has no speed of its own; the door's waits still count by one.
 constexpr int32_t kStreamSpeed = 115200;
 
 std::string NumberShown(double v) {
   if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9) return std::to_string(static_cast<long long>(v));
   return "that";
-}
-
-void Door32Defaults(frame::Door& d) {
-  d.st.PageBell = 0;
-  d.st.CallerAlarm = 0;
-  if (d.st.NodeNumber <= 0) d.st.NodeNumber = 1;
 }
 
 // Names keep their commas and inner blanks; trailing blanks are the editor's.
@@ -85,45 +74,40 @@ Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, b
   return line;
 }
 
-void ReadDoor32Sys(frame::Door& d) {
-  DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
-  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
-
-  bool stdioNamed = platform::SerialDevicePath(1) == "-";
+DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, const LineFacts& facts) {
+  for (const LineItem& item : kLines) ReadItem(s, f, item);
   double commType = NumberItem(f.Line(1));
-  // The sysop's terminal is the local screen, when there is one, on the controlling terminal.
-  bool stdinIsSysop = d.pf.terminal.Attached() && platform::IsControllingTerminal(0);
-  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), stdinIsSysop, stdioNamed);
-  if (line.problem.empty() && !line.lineName.empty()) {
-    int fd = platform::StreamLineFd(line.lineName);
-    if (std::string why = platform::StreamLineProblem(line.lineName); !why.empty()) {
-      line.problem = "line 2: " + why;
-    } else if (commType == 2 && !platform::IsSocketDescriptor(fd)) {
-      // A telnet board's handle is its caller's socket; anything else is some other file
-      // the board happened to leave open.
-      line.problem = "line 2: descriptor " + std::to_string(fd) + " is not a socket";
-    }
+  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), facts.stdinIsSysop, facts.stdioNamed);
+  DropFileRead read;
+  if (!line.problem.empty()) {
+    read.problem = line.problem + "!";
+    return read;
   }
-  if (!line.problem.empty()) RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) " + line.problem + "!");
-
   if (line.remote) {
-    d.st.ComPort = 1;
-    if (!line.lineName.empty()) d.pf.serial.NameLine(1, line.lineName);
+    s.ComPort = 1;
+    read.lineName = line.lineName;
+    read.namedOn = 2;
+    // A telnet board's handle is its caller's socket; anything else is some other file the
+    // board happened to leave open.
+    read.socketOnly = commType == 2;
     int32_t speed = WholeNumber(NumberItem(f.Line(3)));
-    d.st.BaudRate = serial::SpeedDivisor(speed) != 0 ? speed : kStreamSpeed;
+    s.BaudRate = serial::SpeedDivisor(speed) != 0 ? speed : kStreamSpeed;
   } else {
-    d.st.BaudRate = 1;
-    d.st.ComPort = 0;
+    s.BaudRate = 1;
+    s.ComPort = 0;
   }
-  d.st.UserName = NameLine(f, 6);
-  if (d.st.UserName.empty()) d.st.UserName = NameLine(f, 7);
+  s.UserName = NameLine(f, 6);
+  if (s.UserName.empty()) s.UserName = NameLine(f, 7);
   // Emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max graphics; each of 1 and up speaks ANSI.
-  d.st.GraphicsMode = NumberItem(f.Line(10)) >= 1 ? 1 : 0;
-
-  SplitUserName(d);
-  CompleteDoorState(d, Door32Defaults);
+  s.GraphicsMode = NumberItem(f.Line(10)) >= 1 ? 1 : 0;
+  SplitUserName(s);
+  return read;
 }
 
-bool WriteDoor32Sys(frame::Door&) { return true; }
+void Door32Defaults(frame::DoorState& s) {
+  s.PageBell = 0;
+  s.CallerAlarm = 0;
+  if (s.NodeNumber <= 0) s.NodeNumber = 1;
+}
 
 }  // namespace door

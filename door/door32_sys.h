@@ -2,16 +2,9 @@
 // (a socket handle, or standard input/output), and no board reads it back.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "door/drop_file_lines.h"
-
-namespace frame { struct Door; }
-
 namespace door {
-
-std::span<const LineItem> Door32SysLayout();  // 11 lines
 
 // Where the caller is, from the comm type and handle of lines 1 and 2.
 struct Door32Line {
@@ -22,9 +15,5 @@ struct Door32Line {
 // stdinIsSysop: standard input is the terminal the door was started from (a sysop by hand);
 // stdioNamed: the sysop set the line to "-" anyway.
 Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, bool stdioNamed);
-
-void ReadDoor32Sys(frame::Door& d);
-// Nothing to write: returns true and leaves the file alone.
-bool WriteDoor32Sys(frame::Door& d);
 
 }  // namespace door

@@ -1,7 +1,6 @@
-#include "door/door32_sys.h"
 #include "door/drop_file_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  door_fuzz::RunOn(data, size, "DOOR32.SYS", "DOOR32", door::ReadDoor32Sys, door::WriteDoor32Sys);
+  door_fuzz::RunOn(data, size, "DOOR32");
   return 0;
 }

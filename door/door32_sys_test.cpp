@@ -17,7 +17,7 @@ class Door32SysTest : public DropFileTest {
   void PutLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
     Put("door32.sys", Joined(lines, lineEnd), "DOOR32");
   }
-  bool ReadsFile() { return Reads(door::ReadDoor32Sys); }
+  bool ReadsFile() { return Reads(); }
 };
 
 TEST_F(Door32SysTest, ReadsEveryFieldAndNamesTheSocket) {
@@ -128,19 +128,6 @@ TEST_F(Door32SysTest, SampleIsALocalLogon) {
   ExpectLine(1, 0, 8, "comm type 0, handle 0");
   EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
   EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
-}
-
-TEST_F(Door32SysTest, TooShortFileAndNothingWrittenBack) {
-  PutLines({"0", "0", "0", "X", "1", "Ann"});
-  ASSERT_FALSE(ReadsFile());
-  EXPECT_NE(ended.message.find("too short"), std::string::npos) << ended.message;
-
-  Fresh();
-  std::string bytes = Joined(BoardLines("0", "0"));
-  PutLines(BoardLines("0", "0"));
-  ASSERT_TRUE(ReadsFile()) << ended.message;
-  EXPECT_TRUE(door::WriteDoor32Sys(t().door));
-  EXPECT_EQ(Contents(), bytes);
 }
 
 }  // namespace

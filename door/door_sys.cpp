@@ -1,11 +1,9 @@
 // DOOR.SYS: one item per line; the door reads the first 31 lines and rewrites them at closing.
 #include <array>
 
-#include "frame/door.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
-#include "line/time_accounting.h"
 
 namespace door {
 
@@ -49,57 +47,45 @@ const std::array<LineItem, 31> kLines{{
     {31, "download limit", R::kNumber, W::kField, &S::ByteLimit},
 }};
 
-// Port, speed and name: without them there is no caller to serve; the minutes left decide
-// whether the caller may stay at all.
-constexpr int kNeededLines = 19;
-// The writer copies lines 1 to 5 of the board's file back.
-constexpr int kRereadLines = 5;
-
 }  // namespace
 
 std::span<const LineItem> DoorSysLayout() { return kLines; }
 
-void ReadDoorSys(frame::Door& d) {
-  DropLines f = LoadDropLines(d, kNeededLines, "minutes left");
-
+DropFileRead ParseDoorSys(const DropLines& f, frame::DoorState& s, const LineFacts&) {
   std::string port = TextItem(f.Line(1));
-  d.st.ComPort = DigitAt(port, 3);
+  s.ComPort = DigitAt(port, 3);
   if (port.starts_with("COM0")) {
-    d.st.BaudRate = 1;
-    d.st.ComPort = 0;
+    s.BaudRate = 1;
+    s.ComPort = 0;
   }
   int32_t speed = WholeNumber(NumberItem(f.Line(2)));
-  if (d.st.BaudRate != 1) d.st.BaudRate = speed;
-  for (const LineItem& item : kLines) ReadItem(d.st, f, item);
-  if (TextItem(f.Line(5)) == "Y" && d.st.BaudRate != 1) d.st.BaudRate = 19200;
-  d.st.GraphicsMode = TextItem(f.Line(20)) == "GR" ? 1 : 0;
-
-  SplitUserName(d);
-  CompleteDoorState(d);
+  if (s.BaudRate != 1) s.BaudRate = speed;
+  for (const LineItem& item : kLines) ReadItem(s, f, item);
+  if (TextItem(f.Line(5)) == "Y" && s.BaudRate != 1) s.BaudRate = 19200;
+  s.GraphicsMode = TextItem(f.Line(20)) == "GR" ? 1 : 0;
+  SplitUserName(s);
+  return {};
 }
 
-bool WriteDoorSys(frame::Door& d) {
-  auto f = ReloadDropLines(d, kRereadLines, "fixed line speed");
-  if (!f) return false;
-  std::string port = TextItem(f->Line(1));
-  int32_t speed = WholeNumber(NumberItem(f->Line(2)));
-  d.st.DataBits = WholeNumber(NumberItem(f->Line(3)));
-  std::string fixedSpeed = TextItem(f->Line(5));
+std::string WriteDoorSys(frame::DoorState& s, const DropLines& f, const WriteFacts& now) {
+  std::string port = TextItem(f.Line(1));
+  int32_t speed = WholeNumber(NumberItem(f.Line(2)));
+  s.DataBits = WholeNumber(NumberItem(f.Line(3)));
+  std::string fixedSpeed = TextItem(f.Line(5));
 
   // Lines 18 and 19 from one reading of the time, so the board sees the same minutes twice.
-  int minutes = line::MinutesLeftNow(d);
-  std::string out = WriteLines(d.st, kLines, f->lineEnd, [&](const LineItem& item) -> std::string {
+  int minutes = now.minutesLeft;
+  std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 1: return port;
       case 2: return NumberText(speed, true, "");
       case 5: return fixedSpeed;
       case 18: return NumberText(minutes * 60.0, true, "");
       case 19: return NumberText(minutes, true, "");
-      default: return d.st.GraphicsMode == 1 ? "GR" : d.st.DataBits == 7 ? "7E" : "NG";  // line 20
+      default: return s.GraphicsMode == 1 ? "GR" : s.DataBits == 7 ? "7E" : "NG";  // line 20
     }
   });
-  out += f->Tail(static_cast<int>(kLines.size()));
-  return ReplaceDropFile(d, out);
+  return out + f.Tail(static_cast<int>(kLines.size()));
 }
 
 }  // namespace door

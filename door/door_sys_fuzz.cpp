@@ -1,7 +1,6 @@
 #include "door/drop_file_fuzz.h"
-#include "door/drop_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  door_fuzz::RunOn(data, size, "DOOR.SYS", "DOORSYS", door::ReadDoorSys, door::WriteDoorSys);
+  door_fuzz::RunOn(data, size, "DOORSYS");
   return 0;
 }

@@ -8,9 +8,6 @@
 namespace door_test {
 namespace {
 
-using door::ReadDoorSys;
-using door::WriteDoorSys;
-
 // A complete file as boards write it, 31 lines the door reads plus the board's own.
 std::vector<std::string> BoardLines() {
   return {"COM2:", "38400", "8", "3", "N", "-1", "0", "0", "-1", "MARY SMITH", "Springfield, IL",
@@ -24,7 +21,7 @@ class DoorSysTest : public DropFileTest {
   void PutLines(std::vector<std::string> lines, const std::string& lineEnd = "\r\n") {
     Put("DOOR.SYS", Joined(lines, lineEnd), "DOORSYS");
   }
-  bool ReadsFile() { return Reads(ReadDoorSys); }
+  bool ReadsFile() { return Reads(); }
 };
 
 TEST_F(DoorSysTest, ReadsEveryFieldOfABoardFile) {
@@ -153,19 +150,11 @@ TEST_F(DoorSysTest, HostileBytesAndOverLongLinesStayInsideTheirFields) {
   EXPECT_EQ(t().door.st.UserName, name);
   EXPECT_EQ(t().door.st.City, std::string(24, 'C'));
   EXPECT_EQ(t().door.st.SecurityLevel, INT16_MAX) << "a number too big to hold is clamped";
-  ASSERT_TRUE(WriteDoorSys(t().door));
+  ASSERT_TRUE(Writes());
   auto written = door::SplitDropLines(Contents());
   EXPECT_EQ(written.Line(10), t().door.st.UserName);
   EXPECT_EQ(written.Line(11), std::string(24, 'C'));
   EXPECT_EQ(written.Count(), 34);
-}
-
-TEST_F(DoorSysTest, LfOnlyFileReadsLikeCrLf) {
-  t().serial.AddLine(2);
-  PutLines(BoardLines(), "\n");
-  ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
-  EXPECT_EQ(t().door.st.ByteLimit, 9999);
 }
 
 TEST_F(DoorSysTest, AShortFileReadsWhatItHoldsWhenTheCallerAndLineAreThere) {
@@ -179,41 +168,6 @@ TEST_F(DoorSysTest, AShortFileReadsWhatItHoldsWhenTheCallerAndLineAreThere) {
   EXPECT_EQ(t().door.st.Protocol, "     ");
 }
 
-TEST_F(DoorSysTest, FilesTooShortOrUnreadableAreRefusedBeforeAnyPortOpens) {
-  auto line = t().serial.AddLine(2);
-  auto lines = BoardLines();
-  lines.resize(18);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* says;
-  } cases[] = {
-      {"18 lines", Joined(lines), "before line 19 (minutes left)"},
-      {"empty", "", "ends after line 0"},
-      {"binary junk", std::string("\0\xff\x01", 3), "ends after line 1"},
-  };
-  for (const auto& c : cases) {
-    std::string path = Put("DOOR.SYS", c.bytes, "DOORSYS");
-    EXPECT_FALSE(ReadsFile()) << c.name;
-    EXPECT_EQ(ended.status, frame::kExitDropFile) << c.name;
-    EXPECT_NE(ended.message.find(path), std::string::npos) << ended.message;
-    EXPECT_NE(ended.message.find(c.says), std::string::npos) << ended.message;
-  }
-  EXPECT_EQ(line->opens, 0);
-
-  t().door.st.DropFilePath = dir_;  // a folder where the file should be
-  EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, frame::kExitDropFile);
-  EXPECT_EQ(ended.message, "Could not read ( " + dir_ + " ): is a folder");
-}
-
-TEST_F(DoorSysTest, AMissingFileEndsTheProgramWithItsName) {
-  t().door.st.DropFilePath = dir_ + "/DOOR.SYS";
-  EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, frame::kExitDropFile);
-  EXPECT_EQ(ended.message, "Could not find ( " + dir_ + "/DOOR.SYS )!");
-}
-
 // The bytes written back for a door state, line by line.
 TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
   t().serial.AddLine(2);
@@ -225,7 +179,7 @@ TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
   s.City = "Shelbyville";  // a shorter value is padded to the field's width
   s.SecurityLevel = -5;
   MinutesLeftNow(-3);
-  ASSERT_TRUE(WriteDoorSys(t().door));
+  ASSERT_TRUE(Writes());
   std::vector<std::string> want = {
       "COM2:", " 38400 ", " 8 ", " 3 ", "N", " 0 ", "-1 ", " 0 ", "-1 ", "MARY SMITH",
       "Shelbyville" + std::string(13, ' '), "217 555-0134 ", "217 555-0178 ", "SPLASH      ", "-5 ", " 57 ",
@@ -249,7 +203,7 @@ TEST_F(DoorSysTest, GraphicsLineFollowsModeAndTheDataBitsOfTheFile) {
     lines[2] = c.bits;
     PutLines(lines);
     t().door.st.GraphicsMode = c.graphics;
-    ASSERT_TRUE(WriteDoorSys(t().door));
+    ASSERT_TRUE(Writes());
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(written.Line(20), c.line20) << c.bits;
     EXPECT_EQ(written.Count(), 34) << "no line may go missing";
@@ -261,49 +215,22 @@ TEST_F(DoorSysTest, SecondsLeftAreAlwaysSixtyTimesTheMinutes) {
   t().door.st.BaudRate = 1;
   for (int minutes : {0, 1, 45, -7}) {
     MinutesLeftNow(minutes);
-    ASSERT_TRUE(WriteDoorSys(t().door));
+    ASSERT_TRUE(Writes());
     auto written = door::SplitDropLines(Contents());
     EXPECT_EQ(door::NumberItem(written.Line(18)), 60.0 * door::NumberItem(written.Line(19)));
     EXPECT_EQ(door::NumberItem(written.Line(19)), minutes);
   }
 }
 
-TEST_F(DoorSysTest, LfFileGetsLfBackAndKeepsItsMode) {
-  auto lines = BoardLines();
-  lines[0] = "COM0:";
-  std::string path = Put("DOOR.SYS", Joined(lines, "\n"), "DOORSYS");
-  chmod(path.c_str(), 0600);
-  ASSERT_TRUE(ReadsFile());
-  ASSERT_TRUE(WriteDoorSys(t().door));
-  std::string out = Contents();
-  EXPECT_EQ(out.find('\r'), std::string::npos);
-  EXPECT_EQ(door::SplitDropLines(out).Count(), 34);
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
-
 // Reading the sample and writing it straight back changes only the forms the door writes:
 // numbers in number text, fixed-width fields padded, the minutes as they are now.
 TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  ExpectSampleRoundTrip("DOOR.SYS", "DOORSYS", ReadDoorSys, WriteDoorSys, door::DoorSysLayout(),
+  ExpectSampleRoundTrip("DOOR.SYS", "DOORSYS",
                         [](const door::LineItem& item, const std::string& was) {
                           if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
                             return door::NumberText(door::TextValue(was), true, "");
                           return item.width > 0 ? door::FixedOut(was, item.width) : was;
                         });
-}
-
-TEST_F(DoorSysTest, WriteBackFailsWithOneMessageWhenTheFileIsGone) {
-  PutLines(BoardLines());
-  std::remove(t().door.st.DropFilePath.c_str());
-  EXPECT_FALSE(WriteDoorSys(t().door));
-  EXPECT_EQ(t().ScreenRow(1).substr(0, 16), "Could not write ");
-  auto lines = BoardLines();
-  lines.resize(3);
-  PutLines(lines);
-  EXPECT_FALSE(WriteDoorSys(t().door));
-  EXPECT_EQ(Contents(), Joined(lines)) << "a file that is no longer the board's stays as it is";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class DorinfoTest : public DropFileTest {
   void PutLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
     Put("DORINFO1.DEF", Joined(lines, lineEnd), "RBBS");
   }
-  bool ReadsFile() { return Reads(door::ReadDorinfo); }
+  bool ReadsFile() { return Reads(); }
 };
 
 TEST_F(DorinfoTest, ReadsEveryFieldOfABoardFile) {
@@ -78,18 +78,6 @@ TEST_F(DorinfoTest, NoDigitForTheDataBitsGivesZeroAndThePortOpeningFails) {
   EXPECT_EQ(ended.message, "Error -4 opening comm port");
 }
 
-TEST_F(DorinfoTest, AFileWithoutTheMinutesIsRefused) {
-  auto line = t().serial.AddLine(2);
-  auto lines = BoardLines();
-  lines.resize(11);
-  std::string path = Put("DORINFO1.DEF", Joined(lines), "RBBS");
-  EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(ended.status, frame::kExitDropFile);
-  EXPECT_NE(ended.message.find(path), std::string::npos);
-  EXPECT_NE(ended.message.find("line 12 (minutes left)"), std::string::npos) << ended.message;
-  EXPECT_EQ(line->opens, 0);
-}
-
 TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
   t().serial.AddLine(2);
   auto lines = BoardLines();
@@ -102,7 +90,7 @@ TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
   s.GraphicsMode = 0;  // the board's line 10 as it is at closing is written back
   s.UserFirstName = "CHANGED";
   MinutesLeftNow(-2);
-  ASSERT_TRUE(door::WriteDorinfo(t().door));
+  ASSERT_TRUE(Writes());
   std::vector<std::string> want = {"The Wet Spot BBS", "Bob", "Jones", "COM2", "19200 BAUD,N,8,1", " 0 ",
                                    "MARY", "SMITH", "A city name far longer t", " 2 ", " 20 ", "-2 ", "-1"};
   EXPECT_EQ(Contents(), Joined(want, "\n"));
@@ -110,7 +98,7 @@ TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
 }
 
 TEST_F(DorinfoTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  ExpectSampleRoundTrip("DORINFO1.DEF", "RBBS", door::ReadDorinfo, door::WriteDorinfo, door::DorinfoLayout(),
+  ExpectSampleRoundTrip("DORINFO1.DEF", "RBBS",
                         [](const door::LineItem& item, const std::string& was) {
                           if (item.read == door::ItemRead::kNumber || item.line == 6) return " " + was + " ";
                           return item.width > 0 ? door::FixedOut(was, item.width) : was;

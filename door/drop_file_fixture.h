@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "frame/door.h"
+#include "door/closing.h"
+#include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
+#include "door/start_door.h"
 #include "frame/exit_status.h"
 #include "line/time_accounting.h"
 #include "tests/support/fakes.h"
@@ -76,16 +79,21 @@ class DropFileTest : public ::testing::Test {
     ss << f.rdbuf();
     return ss.str();
   }
-  // Runs a reader; the frame::ProgramEnd it throws, if any, lands in `ended`.
-  template <typename F>
-  bool Reads(F reader) {
+  // Start-up's reading of the drop file of the door's BoardType; the frame::ProgramEnd it
+  // throws, if any, lands in `ended`.
+  bool Reads() {
     try {
-      reader(t().door);
+      door::ReadDropFile(t().door);
       return true;
     } catch (const frame::ProgramEnd& e) {
       ended = e;
       return false;
     }
+  }
+  // The closing's write-back; its message, if it failed, lands in `writeFailure`.
+  bool Writes() {
+    writeFailure = door::WriteDropFile(t().door);
+    return writeFailure.empty();
   }
   // The line the reader chose.
   void ExpectLine(int32_t baud, int comPort, int dataBits, const std::string& why) const {
@@ -98,13 +106,13 @@ class DropFileTest : public ::testing::Test {
   // layout: want(item, line as the board wrote it) is the line as the door writes it; the
   // board's lines after the layout come back unchanged.
   template <typename Want>
-  void ExpectSampleRoundTrip(const std::string& name, const std::string& boardType, void (*reader)(frame::Door&),
-                             bool (*writer)(frame::Door&), std::span<const door::LineItem> layout, Want want) {
+  void ExpectSampleRoundTrip(const std::string& name, const std::string& boardType, Want want) {
     std::string sample = SampleFile(name);
     Put(name, sample, boardType);
-    ASSERT_TRUE(Reads(reader)) << ended.message;
+    ASSERT_TRUE(Reads()) << ended.message;
     MinutesLeftNow(t().door.st.DropMinutesLeft);
-    ASSERT_TRUE(writer(t().door));
+    ASSERT_TRUE(Writes()) << writeFailure;
+    std::span<const door::LineItem> layout = door::FormatOf(boardType)->lines;
     auto before = door::SplitDropLines(sample);
     auto after = door::SplitDropLines(Contents());
     ASSERT_EQ(after.Count(), before.Count());
@@ -126,6 +134,7 @@ class DropFileTest : public ::testing::Test {
 
   std::unique_ptr<testing_support::TestDoor> td_;
   frame::ProgramEnd ended{-1, ""};
+  std::string writeFailure;
   std::string dir_;
 };
 

@@ -1,45 +1,26 @@
-// Shared body of the drop-file fuzz targets: the bytes become the board's drop file, a door
-// on fakes reads it and, when the reader accepts it, writes it back.
+// Shared body of the drop-file fuzz targets: the bytes are the board's drop file; the format's
+// parse reads them and, when it accepts them, its write takes them back as the board's file.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <string>
+#include <string_view>
 
-#include "frame/door.h"
-#include "frame/exit_status.h"
-#include "tests/support/fakes.h"
+#include "door/drop_file_formats.h"
+#include "frame/door_state.h"
 
 namespace door_fuzz {
 
-inline const std::string& ScratchFile(const char* name) {
-  static const std::string path = [name] {
-    char dir[] = "/tmp/splash-fuzz-XXXXXX";
-    return std::string(mkdtemp(dir)) + "/" + name;
-  }();
-  return path;
-}
-
-inline void RunOn(const uint8_t* data, size_t size, const char* fileName, const char* boardType,
-                  void (*reader)(frame::Door&), bool (*writer)(frame::Door&)) {
-  const std::string& path = ScratchFile(fileName);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
-  testing_support::TestDoor t;
-  t.door.st.DropFilePath = path;
-  t.door.st.BoardType = boardType;
-  t.door.st.BaudRate = 0;
-  t.door.st.ComPort = 0;
-  try {
-    reader(t.door);
-  } catch (const frame::ProgramEnd&) {
-    return;  // refused file or a port that cannot open: an expected end
-  }
-  (void)writer(t.door);
+inline void RunOn(const uint8_t* data, size_t size, const char* boardType) {
+  const door::DropFileFormat* format = door::FormatOf(boardType);
+  if (!format) __builtin_trap();
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  frame::DoorState s;
+  s.BoardType = boardType;
+  s.BaudRate = 0;
+  door::DropFileRead read = door::ParseDropFile(*format, bytes, s, door::LineFacts{});
+  if (!read.problem.empty()) return;  // a refused file: an expected end
+  (void)door::WriteDropFileBytes(*format, s, bytes, door::WriteFacts{s.DropMinutesLeft, s.BaudRate != 1});
 }
 
 }  // namespace door_fuzz

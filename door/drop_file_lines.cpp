@@ -6,11 +6,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "frame/door.h"
 #include "door/drop_file_rules.h"
-#include "frame/exit_status.h"
-#include "output/output_primitives.h"
-#include "platform/files.h"
 
 namespace door {
 
@@ -23,22 +19,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 size_t SkipBlanks(std::string_view s, size_t i = 0) {
   while (i < s.size() && s[i] == ' ') ++i;
   return i;
-}
-
-void LocalMessage(frame::Door& d, const std::string& message) {
-  output::LocalColour(d, 12, 0);
-  output::LocalPrint(d, message, 1);
-}
-
-// The file layer's reasons start with the path; the messages name the file once, as the board wrote it.
-std::string ReasonOnly(const std::string& why) {
-  size_t colon = why.rfind(": ");
-  return colon == std::string::npos ? why : why.substr(colon + 2);
-}
-
-std::string TooShort(const DropLines& f, int neededLines, const char* neededContent) {
-  return "it ends after line " + std::to_string(f.Count()) + ", before line " +
-         std::to_string(neededLines) + " (" + neededContent + ")";
 }
 
 }  // namespace
@@ -164,7 +144,10 @@ void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item) 
     return;
   }
   if (item.read != ItemRead::kNumber) return;
-  double v = NumberItem(line);
+  StoreNumber(s, item.field, NumberItem(line));
+}
+
+void StoreNumber(frame::DoorState& s, const FieldRef& field, double v) {
   std::visit(
       [&](auto ref) {
         using R = decltype(ref);
@@ -172,7 +155,7 @@ void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item) 
         else if constexpr (std::is_same_v<R, int16_t frame::DoorState::*>) s.*ref = Int16Of(v);
         else if constexpr (std::is_same_v<R, double frame::DoorState::*>) s.*ref = v;
       },
-      item.field);
+      field);
 }
 
 std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::string_view lineEnd) {
@@ -200,67 +183,10 @@ std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layo
   return out;
 }
 
-void NodeOneDefaults(frame::Door& d) {
-  d.st.PageBell = 0;
-  d.st.CallerAlarm = 0;
-  d.st.NodeNumber = 1;
-}
-
-void BeginDropFileRead(frame::Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
-  DropFilePresenceTest(d);
-}
-
-void RefuseDropFile(frame::Door& d, const std::string& message) {
-  LocalMessage(d, message);
-  throw frame::ProgramEnd{frame::kExitDropFile, message};
-}
-
-std::string LoadDropFile(frame::Door& d) {
-  std::string why;
-  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
-  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
-  return std::move(*bytes);
-}
-
-DropLines LoadDropLines(frame::Door& d, int neededLines, const char* neededContent) {
-  BeginDropFileRead(d);
-  DropLines f = SplitDropLines(LoadDropFile(d));
-  if (f.Count() < neededLines)
-    RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) is too short: " +
-                          TooShort(f, neededLines, neededContent));
-  return f;
-}
-
-bool WriteBackFailed(frame::Door& d, const std::string& why) {
-  LocalMessage(d, "Could not write back ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
-  return false;
-}
-
-std::optional<std::string> ReloadDropFile(frame::Door& d) {
-  std::string why;
-  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
-  if (!bytes) WriteBackFailed(d, why);
-  return bytes;
-}
-
-std::optional<DropLines> ReloadDropLines(frame::Door& d, int neededLines, const char* neededContent) {
-  auto bytes = ReloadDropFile(d);
-  if (!bytes) return std::nullopt;
-  DropLines f = SplitDropLines(std::move(*bytes));
-  // A file cut short since start-up is no longer the board's: leave it as it is.
-  if (f.Count() < neededLines) {
-    WriteBackFailed(d, TooShort(f, neededLines, neededContent));
-    return std::nullopt;
-  }
-  return f;
-}
-
-bool ReplaceDropFile(frame::Door& d, std::string_view bytes) {
-  std::string why;
-  if (platform::AtomicReplace(d.st.DropFilePath, bytes, &why)) return true;
-  return WriteBackFailed(d, why);
+void NodeOneDefaults(frame::DoorState& s) {
+  s.PageBell = 0;
+  s.CallerAlarm = 0;
+  s.NodeNumber = 1;
 }
 
 }  // namespace door

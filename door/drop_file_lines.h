@@ -1,5 +1,4 @@
-// Reading and writing the items of the line-oriented drop files, and the file access every
-// drop-file reader and writer shares (refusal messages, atomic write-back).
+// Reading and writing the items of the line-oriented drop files: bytes and state only.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +12,6 @@
 #include <vector>
 
 #include "frame/door_state.h"
-
-namespace frame { struct Door; }
 
 namespace door {
 
@@ -93,24 +90,10 @@ std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::stri
 // (which returns the line without its end).
 std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
                        const std::function<std::string(const LineItem&)>& special);
+// A number into a numeric field of the state: whole fields rounded and clamped.
+void StoreNumber(frame::DoorState& s, const FieldRef& field, double value);
 
 // The defaults of the readers whose files carry no flags and no node: bell and alarm off, node 1.
-void NodeOneDefaults(frame::Door& d);
-
-// Start-up: DataBits 8, SysopName rebuilt, the presence test.
-void BeginDropFileRead(frame::Door& d);
-// The drop file's bytes, or one local message naming the file and the end of the program
-// (frame::kExitDropFile) when it cannot be read or is too short. LoadDropLines begins the read itself.
-[[noreturn]] void RefuseDropFile(frame::Door& d, const std::string& message);
-std::string LoadDropFile(frame::Door& d);
-DropLines LoadDropLines(frame::Door& d, int neededLines, const char* neededContent);
-
-// Closing: the file as it is now, or one local message and nothing.
-std::optional<std::string> ReloadDropFile(frame::Door& d);
-std::optional<DropLines> ReloadDropLines(frame::Door& d, int neededLines, const char* neededContent);
-// Writes the new content beside the old file and renames it over, keeping mode and owner.
-bool ReplaceDropFile(frame::Door& d, std::string_view bytes);
-// One local message about the write-back; returns false for the writer to hand on.
-bool WriteBackFailed(frame::Door& d, const std::string& why);
+void NodeOneDefaults(frame::DoorState& s);
 
 }  // namespace door

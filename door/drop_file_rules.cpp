@@ -14,14 +14,14 @@
 
 namespace door {
 
-void SplitUserName(frame::Door& d) {
-  auto p = d.st.UserName.find(' ');
+void SplitUserName(frame::DoorState& s) {
+  auto p = s.UserName.find(' ');
   if (p == std::string::npos) {
-    d.st.UserFirstName = d.st.UserName;
+    s.UserFirstName = s.UserName;
     return;
   }
-  d.st.UserFirstName = d.st.UserName.substr(0, p);
-  d.st.UserLastName = d.st.UserName.substr(p + 1);
+  s.UserFirstName = s.UserName.substr(0, p);
+  s.UserLastName = s.UserName.substr(p + 1);
 }
 
 void DropFilePresenceTest(frame::Door& d) {
@@ -32,14 +32,25 @@ void DropFilePresenceTest(frame::Door& d) {
   throw frame::ProgramEnd{frame::kExitDropFile, message};
 }
 
-void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::Door&)) {
+void BeginDropFileRead(frame::Door& d) {
+  d.st.DataBits = 8;
+  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFilePresenceTest(d);
+}
+
+void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::DoorState&)) {
   if (d.st.BaudRate != 1) {
     OpenSerialPort(d, d.IrqOption, d.AddrOption);
     d.startedRemote = true;
   }
   line::StartTimeAccount(d, d.st.DropMinutesLeft);
-  if (readerDefaults) readerDefaults(d);
+  if (readerDefaults) readerDefaults(d.st);
   d.st.ForeColour = 7;
+}
+
+std::string ReasonOnly(const std::string& why) {
+  size_t colon = why.rfind(": ");
+  return colon == std::string::npos ? why : why.substr(colon + 2);
 }
 
 std::string NumberText(double value, bool isDouble, std::string_view lineEnd) {

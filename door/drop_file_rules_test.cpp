@@ -28,7 +28,7 @@ TEST(SplitUserName, Table) {
     TestDoor t;
     t.door.st.UserName = c.name;
     t.door.st.UserLastName = "(kept)";
-    SplitUserName(t.door);
+    SplitUserName(t.door.st);
     EXPECT_EQ(t.door.st.UserFirstName, c.first) << c.name;
     EXPECT_EQ(t.door.st.UserLastName, c.last) << c.name;
   }
@@ -81,9 +81,9 @@ TEST(DropFilePresenceTest, MissingFileEndsTheProgram) {
   }
 }
 
-void SetColourThree(frame::Door& d) {
-  d.st.ForeColour = 3;
-  d.st.NodeNumber = 9;
+void SetColourThree(frame::DoorState& s) {
+  s.ForeColour = 3;
+  s.NodeNumber = 9;
 }
 
 TEST(CompleteDoorState, LocalLineOpensNoPortAndEndsInGrey) {

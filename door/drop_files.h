@@ -1,21 +1,24 @@
-// The four board families' drop files: readers at start-up, writers at closing.
+// The parse and write of each board family, as the rows of the format table name them.
+// Pure: bytes and state in, state and bytes out; no file, port or clock.
 #pragma once
 
-namespace frame { struct Door; }
+#include "door/drop_file_formats.h"
 
 namespace door {
 
-void ReadPcboardSys14(frame::Door& d);
-void ReadPcboardSys12(frame::Door& d);
-void ReadDoorSys(frame::Door& d);
-void ReadCallinfoBbs(frame::Door& d);
-void ReadDorinfo(frame::Door& d);
+DropFileRead ParsePcboardSys14(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParsePcboardSys12(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParseDoorSys(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParseCallinfoBbs(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParseDorinfo(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParseDoor32Sys(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
 
-// Writers return false (after one local message) when the file cannot be read or written.
-bool WritePcboardSys14(frame::Door& d);
-bool WritePcboardSys12(frame::Door& d);
-bool WriteDoorSys(frame::Door& d);
-bool WriteCallinfoBbs(frame::Door& d);
-bool WriteDorinfo(frame::Door& d);
+std::string WritePcboardSys14(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+std::string WritePcboardSys12(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+std::string WriteDoorSys(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+std::string WriteCallinfoBbs(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+std::string WriteDorinfo(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+
+void Door32Defaults(frame::DoorState& s);
 
 }  // namespace door

@@ -45,8 +45,7 @@ std::string EditLine(frame::Door& d) {
   }
 }
 
-void LocalDefaults(frame::Door& d) {
-  auto& s = d.st;
+void LocalDefaults(frame::DoorState& s) {
   s.PageBell = -1;
   s.CallerAlarm = -1;
   s.DisplayOn = 0;
@@ -89,7 +88,7 @@ void LocalLogin(frame::Door& d) {
   console::WinClear(d.win, 2);
   s.CurrentWindow = 1;
   s.UserName = text::UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
-  SplitUserName(d);
+  SplitUserName(s);
   std::string ansi = ConsoleInput(d, "Do you want ANSI graphics (Y/N)", 10);
   s.GraphicsMode = (!ansi.empty() && (ansi[0] == 'Y' || ansi[0] == 'y')) ? 1 : 0;
 

@@ -58,7 +58,7 @@ class PcboardSysTest : public DropFileTest {
 TEST_F(PcboardSysTest, Version14ReadsItsFields) {
   t().serial.AddLine(1);
   Put14(Record14());
-  ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << ended.message;
+  ASSERT_TRUE(Reads()) << ended.message;
   const auto& s = t().door.st;
   EXPECT_EQ(s.BaudRate, 2400);
   EXPECT_EQ(s.PortName, "COM1:");
@@ -108,7 +108,7 @@ TEST_F(PcboardSysTest, Version14LineFields) {
     std::string r = Record14();
     Patch(r, c.at, c.bytes);
     Put14(r);
-    ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << c.name << ": " << ended.message;
+    ASSERT_TRUE(Reads()) << c.name << ": " << ended.message;
     ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
     EXPECT_EQ(t().door.st.GraphicsMode, c.graphics) << c.name;
   }
@@ -122,7 +122,7 @@ TEST_F(PcboardSysTest, Version14NodeByteAndSysopFlag) {
   Patch(r, 0, "0  0");
   Put14(r);
   t().door.st.SysopNext = -1;  // the reader raises flags and never clears them
-  ASSERT_TRUE(Reads(door::ReadPcboardSys14));
+  ASSERT_TRUE(Reads());
   EXPECT_EQ(t().door.st.NodeNumber, 32);
   EXPECT_EQ(t().door.st.ExitToDos, -1);
   EXPECT_EQ(t().door.st.SysopNext, -1);
@@ -139,14 +139,14 @@ TEST_F(PcboardSysTest, Version14WriteBackChangesOnlyItsFieldsAndKeepsBytesAfterT
   Patch(r, 84, "MARY SMITH" + std::string(15, ' '));
   std::string extra = "sixteen more....";
   Put14(r + extra);
-  ASSERT_TRUE(Reads(door::ReadPcboardSys14));
+  ASSERT_TRUE(Reads());
   auto& s = t().door.st;
   s.PageBell = -1, s.CallerAlarm = 0, s.DisplayOn = 0, s.PrinterOn = -1;
   s.SysopNext = -1, s.ExitToDos = -1;
   s.CreditMinutes = 12;
   s.Password = "NEWPASS     ";
   s.MessageNumber = -2;
-  ASSERT_TRUE(door::WritePcboardSys14(t().door));
+  ASSERT_TRUE(Writes());
 
   std::string want = r;
   Patch(want, 0, "0 -1-10 X");
@@ -163,9 +163,7 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
     std::span<const door::RecordField> layout;
     std::string record;
     const char* type;
-    bool (*write)(frame::Door&);
-  } cases[] = {{door::Pcboard14Layout(), Record14(), "PCB14", door::WritePcboardSys14},
-               {door::Pcboard12Layout(), Record12(), "PCB121", door::WritePcboardSys12}};
+  } cases[] = {{door::Pcboard14Layout(), Record14(), "PCB14"}, {door::Pcboard12Layout(), Record12(), "PCB121"}};
   for (auto& c : cases) {
     std::vector<int> owner(door::kPcboardRecordSize, -1);
     for (size_t i = 0; i < c.layout.size(); ++i)
@@ -179,7 +177,7 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
     s.DisplayOn = s.PrinterOn = s.PageBell = s.CallerAlarm = 7;
     s.ExitToDos = -1, s.CreditMinutes = 99, s.Password = "CHANGED!!!!!", s.MessageNumber = 0x01020304;
     MinutesLeftNow(77);
-    ASSERT_TRUE(c.write(t().door));
+    ASSERT_TRUE(Writes()) << writeFailure;
     std::string out = Contents();
     ASSERT_EQ(out.size(), c.record.size());
     for (int b = 0; b < door::kPcboardRecordSize; ++b)
@@ -193,7 +191,7 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
 TEST_F(PcboardSysTest, Version12ReadsItsFields) {
   t().serial.AddLine(1);
   Put12(Record12());
-  ASSERT_TRUE(Reads(door::ReadPcboardSys12)) << ended.message;
+  ASSERT_TRUE(Reads()) << ended.message;
   const auto& s = t().door.st;
   EXPECT_EQ(s.BaudRate, 9600);
   EXPECT_EQ(s.PortName, "COM1:");
@@ -213,12 +211,12 @@ TEST_F(PcboardSysTest, Version12ReadsItsFields) {
 TEST_F(PcboardSysTest, Version12PortFromTheBoardTypeAndLocalSpeed) {
   t().serial.AddLine(2);
   Put12(Record12(), "PCB122");
-  ASSERT_TRUE(Reads(door::ReadPcboardSys12));
+  ASSERT_TRUE(Reads());
   EXPECT_EQ(t().door.st.ComPort, 2);
   std::string r = Record12();
   Patch(r, 10, "LOC ");
   Put12(r);
-  ASSERT_TRUE(Reads(door::ReadPcboardSys12));
+  ASSERT_TRUE(Reads());
   EXPECT_EQ(t().door.st.BaudRate, 1);
 }
 
@@ -231,12 +229,12 @@ TEST_F(PcboardSysTest, Version12WritesTheMinutesLeftAsSecondsWithoutAddingTheCre
     std::string r = Record12();
     Patch(r, 10, "LOC ");
     Put12(r);
-    ASSERT_TRUE(Reads(door::ReadPcboardSys12));
+    ASSERT_TRUE(Reads());
     t().door.st.CreditMinutes = c.credit;
     t().door.st.SysopNext = -1, t().door.st.ExitToDos = 0;
     t().door.st.PageBell = -1;
     MinutesLeftNow(c.minutesLeft);
-    ASSERT_TRUE(door::WritePcboardSys12(t().door));
+    ASSERT_TRUE(Writes());
     std::string want = r;
     Patch(want, 0, "0 -1-10 N ");  // off is written "0 ", left-aligned
     Patch(want, 76, LeReal(c.seconds));
@@ -244,36 +242,17 @@ TEST_F(PcboardSysTest, Version12WritesTheMinutesLeftAsSecondsWithoutAddingTheCre
   }
 }
 
-TEST_F(PcboardSysTest, ShortRecordsAreRefusedWithTheFileName) {
-  auto line = t().serial.AddLine(1);
-  for (size_t size : {0, 1, 80, 127}) {
-    std::string path = Put("PCBOARD.SYS", Record14().substr(0, size), "PCB14");
-    EXPECT_FALSE(Reads(door::ReadPcboardSys14)) << size;
-    EXPECT_EQ(ended.status, frame::kExitDropFile);
-    EXPECT_EQ(ended.message, "Drop file ( " + path + " ) is too short: it holds " + std::to_string(size) +
-                                 " bytes, not the 128-byte record");
-    EXPECT_FALSE(Reads(door::ReadPcboardSys12)) << size;
-  }
-  EXPECT_EQ(line->opens, 0);
-}
-
 TEST_F(PcboardSysTest, SampleRoundTripChangesOnlyTheFormOfTheOffFlags) {
   std::string sample = SampleFile("PCBOARD.SYS");
   ASSERT_EQ(sample.size(), 128u);
   Put14(sample);
-  ASSERT_TRUE(Reads(door::ReadPcboardSys14)) << ended.message;
+  ASSERT_TRUE(Reads()) << ended.message;
   EXPECT_EQ(t().door.st.BaudRate, 1);
   EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
-  ASSERT_TRUE(door::WritePcboardSys14(t().door));
+  ASSERT_TRUE(Writes());
   std::string want = sample;
   Patch(want, 0, "-10 0 0 ");  // the board's " 0" comes back as "0 "
   EXPECT_EQ(Contents(), want);
-}
-
-TEST_F(PcboardSysTest, WriteBackOfARecordCutShortFailsAndLeavesIt) {
-  Put14(Record14().substr(0, 100));
-  EXPECT_FALSE(door::WritePcboardSys14(t().door));
-  EXPECT_EQ(Contents(), Record14().substr(0, 100));
 }
 
 }  // namespace

@@ -8,15 +8,17 @@
 #include "console/windows.h"
 #include "frame/door.h"
 #include "door/closing.h"
-#include "door/door32_sys.h"
+#include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
-#include "door/drop_files.h"
+#include "door/drop_file_rules.h"
 #include "door/local_login.h"
 #include "frame/exit_status.h"
 #include "text/text_ops.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/stream_device.h"
+#include "platform/termios_device.h"
 #include "serial/serial_driver.h"
 
 namespace door {
@@ -36,6 +38,11 @@ constexpr std::string_view kProgramLine = "         (DOOR is splash; splash --he
   throw frame::ProgramEnd{status, message};
 }
 
+// A drop file that cannot serve: one message naming it, before any port is opened.
+[[noreturn]] void RefuseDropFile(frame::Door& d, const std::string& message) {
+  EndWithMessage(d, frame::kExitDropFile, message);
+}
+
 [[noreturn]] void UsageEnd(frame::Door& d, const std::string& message) {
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);
@@ -45,10 +52,6 @@ constexpr std::string_view kProgramLine = "         (DOOR is splash; splash --he
   output::LocalPrint(d, kProgramLine, 1);
   throw frame::ProgramEnd{frame::kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2) +
                                                  "\n" + std::string(kProgramLine)};
-}
-
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // Position (from 1) of the first occurrence of word in text, 0 when absent.
@@ -105,26 +108,15 @@ void ReadConfiguration(frame::Door& d, const std::string& name) {
     s.DropFilePath.pop_back();
 }
 
-// Later tests override earlier ones. Sysops on Linux write names in any case, so the
-// file-name tests ignore it; upper-case names decide as they always did.
-void BoardTypeFromDropFile(frame::DoorState& s) {
-  std::string path = text::UpperAscii(s.DropFilePath);
-  if (EndsWith(path, "PCBOARD.SYS")) s.BoardType = "PCB14";
-  if (EndsWith(path, "DOOR.SYS")) s.BoardType = "DOORSYS";
-  if (EndsWith(path, "DOOR32.SYS")) s.BoardType = "DOOR32";
-  if (EndsWith(path, "CALLINFO.BBS")) s.BoardType = "WILDCAT";
-  if (path.find("DORINFO") != std::string::npos) s.BoardType = "RBBS";
-}
-
 void ParseOptions(frame::Door& d) {
   auto& s = d.st;
   d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
   d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
   if (TakeWord(s.CommandLine, "PS2")) serial::ComUsePs2Ports(d.com);
-  static constexpr std::string_view kBoardOptions[] = {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT",
-                                                     "DOOR32"};
-  for (std::string_view option : kBoardOptions)
-    if (TakeWord(s.CommandLine, option)) s.BoardType = std::string(option);
+  // The local login first, then the formats in their order: the word found last wins.
+  if (TakeWord(s.CommandLine, "LOCAL")) s.BoardType = "LOCAL";
+  for (const DropFileFormat& f : DropFileFormats())
+    if (f.option && TakeWord(s.CommandLine, f.option)) s.BoardType = f.boardType;
   // There is no sharing driver to ask on Linux: the NETWORK option alone decides, and the
   // game data are always locked with flock whichever way it goes.
   s.NetworkMode = 0;
@@ -200,7 +192,7 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   size_t lead = commandLine.find_first_not_of(' ');
   std::string_view typed = lead == std::string::npos ? std::string_view{} : std::string_view(commandLine).substr(lead);
   TakeDropFileOption(s, typed.substr(name.size()));
-  BoardTypeFromDropFile(s);
+  s.BoardType = BoardTypeOfName(s.DropFilePath, s.BoardType);
   ParseOptions(d);
   StoreFixedDefaults(s);
   frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
@@ -210,22 +202,33 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
 }
 
 void ReadDropFile(frame::Door& d) {
-  const std::string& type = d.st.BoardType;
-  if (type == "LOCAL") {
+  if (d.st.BoardType == "LOCAL") {
     LocalLogin(d);
-  } else if (type.starts_with("PCB12")) {
-    ReadPcboardSys12(d);
-  } else if (type == "PCB14") {
-    ReadPcboardSys14(d);
-  } else if (type == "DOORSYS") {
-    ReadDoorSys(d);
-  } else if (type == "RBBS") {
-    ReadDorinfo(d);
-  } else if (type == "WILDCAT") {
-    ReadCallinfoBbs(d);
-  } else if (type == "DOOR32") {
-    ReadDoor32Sys(d);
+    return;
   }
+  const DropFileFormat* format = FormatOf(d.st.BoardType);
+  if (!format) return;
+  BeginDropFileRead(d);
+  std::string why;
+  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
+  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
+
+  LineFacts facts;
+  // The sysop's terminal is the local screen, when there is one, on the controlling terminal.
+  facts.stdinIsSysop = d.pf.terminal.Attached() && platform::IsControllingTerminal(0);
+  facts.stdioNamed = platform::SerialDevicePath(1) == "-";
+  DropFileRead read = ParseDropFile(*format, *bytes, d.st, facts);
+  if (read.problem.empty() && !read.lineName.empty()) {
+    int fd = platform::StreamLineFd(read.lineName);
+    std::string on = "line " + std::to_string(read.namedOn) + ": ";
+    if (std::string problem = platform::StreamLineProblem(read.lineName); !problem.empty())
+      read.problem = on + problem + "!";
+    else if (read.socketOnly && !platform::IsSocketDescriptor(fd))
+      read.problem = on + "descriptor " + std::to_string(fd) + " is not a socket!";
+  }
+  if (!read.problem.empty()) RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) " + read.problem);
+  if (!read.lineName.empty()) d.pf.serial.NameLine(d.st.ComPort, read.lineName);
+  CompleteDoorState(d, format->defaults);
 }
 
 }  // namespace door

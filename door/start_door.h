@@ -18,7 +18,8 @@ std::string NormaliseCommandLine(std::string_view raw);
 // The fixed settings start-up stores before the hand-over (colours, menu keys and hints,
 // inactivity limit, accepted characters, the file-not-found text), in that order.
 void StoreFixedDefaults(frame::DoorState& s);
-// Calls exactly one reader (or the local login) by BoardType.
+// The drop file of BoardType's format read and parsed, the caller's line opened and the time
+// started (or the local login run). Ends the program when the file cannot serve.
 void ReadDropFile(frame::Door& d);
 
 }  // namespace door
