@@ -20,8 +20,8 @@ std::string Shortfall(const DropFileFormat& f, const DropLines& file, const Drop
     return "it holds " + std::to_string(file.raw.size()) + " bytes, not " + need.what;
   }
   if (file.Count() >= need.count) return "";
-  return "it ends after line " + std::to_string(file.Count()) + ", before line " + std::to_string(need.count) +
-         " (" + need.what + ")";
+  return "it ends after line " + std::to_string(file.Count()) + ", before line " +
+         std::to_string(need.count) + " (" + need.what + ")";
 }
 
 }  // namespace
@@ -30,34 +30,93 @@ std::span<const DropFileFormat> DropFileFormats() {
   // Built on first use: the layouts live in the formats' own files.
   // PCBOARD.SYS 12 tells nothing of its port: the option word does (PCB121 COM1, PCB122 COM2).
   static const std::array<DropFileFormat, 7> kFormats{{
-    {"PCB14", nullptr, "PCBOARD.SYS", nullptr, {}, Pcboard14Layout(),
-     {kPcboardRecordSize, "the 128-byte record"}, {kPcboardRecordSize, "the 128-byte record"},
-     ParsePcboardSys14, WritePcboardSys14, nullptr},
-    {"PCB121", "PCB121", nullptr, nullptr, {}, Pcboard12Layout(),
-     {kPcboardRecordSize, "the 128-byte record"}, {kPcboardRecordSize, "the 128-byte record"},
-     ParsePcboardSys12, WritePcboardSys12, nullptr},
-    {"PCB122", "PCB122", nullptr, nullptr, {}, Pcboard12Layout(),
-     {kPcboardRecordSize, "the 128-byte record"}, {kPcboardRecordSize, "the 128-byte record"},
-     ParsePcboardSys12, WritePcboardSys12, nullptr},
-    // Port, speed and name come first; without the minutes left (line 19) the caller may not
-    // stay at all. The writer copies the board's lines 1 to 5 back.
-    {"DOORSYS", "DOORSYS", "DOOR.SYS", nullptr, DoorSysLayout(), {}, {19, "minutes left"},
-     {5, "fixed line speed"}, ParseDoorSys, WriteDoorSys, nullptr},
-    // The name holds DORINFO anywhere (DORINFO1.DEF, DORINFO2.DEF, ...). The writer reads the
-    // board's lines 1 to 10 back.
-    {"RBBS", "RBBS", nullptr, "DORINFO", DorinfoLayout(), {}, {12, "minutes left"}, {10, "graphics"},
-     ParseDorinfo, WriteDorinfo, NodeOneDefaults},
-    // The line fields come last in this file, so the reader needs all of it; the writer keeps
-    // only the board's speed code.
-    {"WILDCAT", "WILDCAT", "CALLINFO.BBS", nullptr, CallinfoBbsLayout(), {}, {29, "port"}, {2, "speed code"},
-     ParseCallinfoBbs, WriteCallinfoBbs, NodeOneDefaults},
-    // Boards leave out the emulation and node lines now and then.
-    {"DOOR32", "DOOR32", "DOOR32.SYS", nullptr, Door32SysLayout(), {}, {9, "minutes left"}, {}, ParseDoor32Sys,
-     nullptr, Door32Defaults},
-}};
+      {"PCB14",
+       nullptr,
+       "PCBOARD.SYS",
+       nullptr,
+       {},
+       Pcboard14Layout(),
+       {kPcboardRecordSize, "the 128-byte record"},
+       {kPcboardRecordSize, "the 128-byte record"},
+       ParsePcboardSys14,
+       WritePcboardSys14,
+       nullptr},
+      {"PCB121",
+       "PCB121",
+       nullptr,
+       nullptr,
+       {},
+       Pcboard12Layout(),
+       {kPcboardRecordSize, "the 128-byte record"},
+       {kPcboardRecordSize, "the 128-byte record"},
+       ParsePcboardSys12,
+       WritePcboardSys12,
+       nullptr},
+      {"PCB122",
+       "PCB122",
+       nullptr,
+       nullptr,
+       {},
+       Pcboard12Layout(),
+       {kPcboardRecordSize, "the 128-byte record"},
+       {kPcboardRecordSize, "the 128-byte record"},
+       ParsePcboardSys12,
+       WritePcboardSys12,
+       nullptr},
+      // Port, speed and name come first; without the minutes left (line 19) the caller may not
+      // stay at all. The writer copies the board's lines 1 to 5 back.
+      {"DOORSYS",
+       "DOORSYS",
+       "DOOR.SYS",
+       nullptr,
+       DoorSysLayout(),
+       {},
+       {19, "minutes left"},
+       {5, "fixed line speed"},
+       ParseDoorSys,
+       WriteDoorSys,
+       nullptr},
+      // The name holds DORINFO anywhere (DORINFO1.DEF, DORINFO2.DEF, ...). The writer reads the
+      // board's lines 1 to 10 back.
+      {"RBBS",
+       "RBBS",
+       nullptr,
+       "DORINFO",
+       DorinfoLayout(),
+       {},
+       {12, "minutes left"},
+       {10, "graphics"},
+       ParseDorinfo,
+       WriteDorinfo,
+       NodeOneDefaults},
+      // The line fields come last in this file, so the reader needs all of it; the writer keeps
+      // only the board's speed code.
+      {"WILDCAT",
+       "WILDCAT",
+       "CALLINFO.BBS",
+       nullptr,
+       CallinfoBbsLayout(),
+       {},
+       {29, "port"},
+       {2, "speed code"},
+       ParseCallinfoBbs,
+       WriteCallinfoBbs,
+       NodeOneDefaults},
+      // Boards leave out the emulation and node lines now and then.
+      {"DOOR32",
+       "DOOR32",
+       "DOOR32.SYS",
+       nullptr,
+       Door32SysLayout(),
+       {},
+       {9, "minutes left"},
+       {},
+       ParseDoor32Sys,
+       nullptr,
+       Door32Defaults},
+  }};
   return kFormats;
 }
-
 
 const DropFileFormat* FormatOf(std::string_view boardType) {
   for (const DropFileFormat& f : DropFileFormats())

@@ -10,7 +10,9 @@
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_lines.h"
 
-namespace frame { struct DoorState; }
+namespace frame {
+struct DoorState;
+}
 
 namespace door {
 
@@ -23,9 +25,9 @@ struct LineFacts {
 // The outcome of a parse. The state holds the caller, the line (BaudRate, ComPort, DataBits)
 // and the minutes; a file that names the caller's line itself says which.
 struct DropFileRead {
-  std::string problem;    // why the file cannot serve, said after "Drop file ( path ) "
-  std::string lineName;   // "fd:<n>" or "-"; empty: the port the sysop configured
-  int namedOn = 0;        // the file's line that named it
+  std::string problem;      // why the file cannot serve, said after "Drop file ( path ) "
+  std::string lineName;     // "fd:<n>" or "-"; empty: the port the sysop configured
+  int namedOn = 0;          // the file's line that named it
   bool socketOnly = false;  // only a socket will do (a telnet board's handle)
 };
 
@@ -52,16 +54,16 @@ using ParseFn = DropFileRead (*)(const DropLines& file, frame::DoorState& s, con
 using WriteFn = std::string (*)(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
 
 struct DropFileFormat {
-  const char* boardType;   // BoardType
-  const char* option;      // command-line word that chooses it; nullptr: none
-  const char* nameEnding;  // a drop-file name ending so (any case) chooses it; nullptr: none
-  const char* namePart;    // a name holding this anywhere chooses it, after the endings
+  const char* boardType;                // BoardType
+  const char* option;                   // command-line word that chooses it; nullptr: none
+  const char* nameEnding;               // a drop-file name ending so (any case) chooses it; nullptr: none
+  const char* namePart;                 // a name holding this anywhere chooses it, after the endings
   std::span<const LineItem> lines;      // line formats
   std::span<const RecordField> record;  // PCBOARD.SYS
-  DropFileNeed atStart;  // what the reader needs
-  DropFileNeed atClose;  // what the writer copies back from the board's file
+  DropFileNeed atStart;                 // what the reader needs
+  DropFileNeed atClose;                 // what the writer copies back from the board's file
   ParseFn parse;
-  WriteFn write;  // nullptr: no board reads the file back
+  WriteFn write;                          // nullptr: no board reads the file back
   void (*defaults)(frame::DoorState& s);  // the reader's own defaults, or nullptr
 };
 

@@ -1,5 +1,7 @@
 // What every drop-file format shares, walked over the format table: a row added to the table
 // is tested here without a line of its own.
+#include "door/drop_file_formats.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "door/drop_file_fixture.h"
-#include "door/drop_file_formats.h"
 
 namespace door_test {
 namespace {
@@ -86,7 +87,8 @@ TEST_P(DropFileFormatTest, TooShortIsRefusedNamingWhatIsMissingBeforeAnyPortOpen
   auto line2 = t().serial.AddLine(2);
   std::vector<std::pair<std::string, std::string>> cases;  // bytes, what the message says
   if (IsRecord()) {
-    for (int size : {0, 1, 80, 127}) cases.push_back({Cut(size), "it holds " + std::to_string(size) + " bytes, "});
+    for (int size : {0, 1, 80, 127})
+      cases.push_back({Cut(size), "it holds " + std::to_string(size) + " bytes, "});
   } else {
     int needed = format_->atStart.count;
     cases.push_back({Cut(needed - 1), "it ends after line " + std::to_string(needed - 1) + ", "});
@@ -119,15 +121,17 @@ TEST_P(DropFileFormatTest, AMissingOrUnreadableFileEndsTheStartWithItsName) {
 // Read, then written straight back: the line ends the board used, its mode, and everything
 // after the door's lines (or the record) come back as they were. LF-only lines read as CR LF do.
 TEST_P(DropFileFormatTest, RoundTripKeepsLineEndsModeAndTheBoardsLaterLines) {
-  std::vector<std::string> lineEnds = IsRecord() ? std::vector<std::string>{""} : std::vector<std::string>{"\r\n", "\n"};
+  std::vector<std::string> lineEnds =
+      IsRecord() ? std::vector<std::string>{""} : std::vector<std::string>{"\r\n", "\n"};
   // What the reader took from the CR LF file, to compare with the LF one.
   std::string readAs;
   for (const std::string& lineEnd : lineEnds) {
     SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
     Fresh();
-    std::string bytes = IsRecord() ? sample_ + "sixteen more...."
-                                   : Joined(door::SplitDropLines(sample_).lines, lineEnd) +
-                                         Joined({"BOARD LINE A", "BOARD, LINE B"}, lineEnd) + "\x1a" + "after";
+    std::string bytes = IsRecord()
+                            ? sample_ + "sixteen more...."
+                            : Joined(door::SplitDropLines(sample_).lines, lineEnd) +
+                                  Joined({"BOARD LINE A", "BOARD, LINE B"}, lineEnd) + "\x1a" + "after";
     std::string path = PutSample(bytes);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     ASSERT_TRUE(Reads()) << ended.message;
@@ -238,8 +242,8 @@ TEST(DropFileFormats, RowsByNameAndOption) {
     const char* path;
     const char* boardType;
   } cases[] = {
-      {"C:\\PCB\\PCBOARD.SYS", "PCB14"},     {"/bbs/door.sys", "DOORSYS"},     {"/bbs/DOOR32.SYS", "DOOR32"},
-      {"/bbs/callinfo.bbs", "WILDCAT"},      {"/bbs/dorinfo1.def", "RBBS"},    {"C:\\DORINFO\\DOOR.SYS", "RBBS"},
+      {"C:\\PCB\\PCBOARD.SYS", "PCB14"},     {"/bbs/door.sys", "DOORSYS"},  {"/bbs/DOOR32.SYS", "DOOR32"},
+      {"/bbs/callinfo.bbs", "WILDCAT"},      {"/bbs/dorinfo1.def", "RBBS"}, {"C:\\DORINFO\\DOOR.SYS", "RBBS"},
       {"C:\\DORINFO\\CALLINFO.BBS", "RBBS"}, {"/bbs/notes.txt", "kept"},
   };
   for (const auto& c : cases) EXPECT_EQ(door::BoardTypeOfName(c.path, "kept"), c.boardType) << c.path;
