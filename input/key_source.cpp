@@ -1,6 +1,7 @@
 #include "input/key_source.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "frame/door.h"
 #include "frame/upcalls.h"
@@ -85,8 +86,9 @@ Key NextKey(frame::Door& d, KeyWait& w) {
       k = CallerKey(line::ReadRemoteKey(d));
       if (!k.None()) return k;
     }
-    int maxMs = w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, 1000)) : 1000;
-    line::WaitStep(d, maxMs);
+    // Asleep until a key, the inactivity deadline or what else falls due.
+    int maxMs = w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, INT32_MAX)) : -1;
+    line::WaitStep(d, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
   }
 }
 

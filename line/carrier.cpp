@@ -98,7 +98,7 @@ void Delay(frame::Door& d, int seconds) {
     if (CarrierTest(d) == 0) CarrierLostExit(d);
     int64_t now = d.pf.clock.MonotonicMs();
     if (now >= end) return;
-    WaitStep(d, static_cast<int>(std::min<int64_t>(end - now, 1000)));
+    WaitStep(d, static_cast<int>(std::min<int64_t>(end - now, INT32_MAX)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "frame/door.h"
 #include "input/line_input.h"
 #include "platform/signals.h"
+#include "line/time_accounting.h"
 #include "line/wait.h"
 #include "tests/support/fakes.h"
 
@@ -132,14 +133,50 @@ TEST(WaitStep, PresentsOnlyAChangedScreen) {
   EXPECT_EQ(t.terminal.presented.At(3, 4).ch, 'x');
 }
 
-TEST(WaitStep, NeverPastTheNextWholeSecond) {
-  TestDoor t;
-  t.clock.Advance(250);
-  int64_t start = t.clock.MonotonicMs();
-  WaitStep(t.door, 5000);
-  EXPECT_EQ(t.clock.MonotonicMs() % 1000, 0);
-  EXPECT_EQ(t.clock.MonotonicMs() - start, 750);
-  EXPECT_EQ(MsToNextSecond(t.door), 1000);
+TEST(WaitStep, SleepsUntilWhatFallsDue) {
+  struct Case {
+    const char* name;
+    bool askedLine;     // a line whose carrier is only known by asking its modem lines
+    int wallSecond;     // seconds into the wall clock's minute
+    int accountSecond;  // -1: no time account; else started at this second of the minute
+    int64_t advanceMs;  // moved on after the start
+    int maxMs;
+    int64_t slept;
+  } cases[] = {
+      {"idle: the next minute on the status line", false, 30, -1, 0, -1, 30000},
+      {"the caller's limit when sooner", false, 30, -1, 0, 5000, 5000},
+      {"a line asked for its carrier: the next second", true, 30, -1, 250, -1, 750},
+      {"minutes left and the clock turn together: one wake-up after the later", false, 20, 20, 500, -1, 40000},
+      {"minutes left turn first", false, 50, 20, 0, -1, 10000},
+  };
+  for (const auto& c : cases) {
+    TestDoor t;
+    if (c.askedLine) t.ConnectCaller();
+    if (c.accountSecond >= 0) {
+      t.clock.SetWall(12, 0, c.accountSecond);
+      line::StartTimeAccount(t.door, 60);
+    }
+    t.clock.Advance(c.advanceMs);
+    // A wall clock stepped after the account started (or no account): set it now.
+    if (c.wallSecond != c.accountSecond) t.clock.SetWall(12, 0, c.wallSecond);
+    int64_t start = t.clock.MonotonicMs();
+    WaitStep(t.door, c.maxMs);
+    EXPECT_EQ(t.clock.MonotonicMs() - start, c.slept) << c.name;
+  }
+}
+
+TEST(WaitStep, InputTakenInBeforeTheSleepIsNotSlept) {
+  // Bytes that reach the line just before the wait: its service moves them into the ring.
+  for (WaitFor what : {WaitFor::kKeys, WaitFor::kTime}) {
+    TestDoor t;
+    auto line = t.ConnectCaller();
+    line->incoming.push_back({t.clock.MonotonicMs(), "x"});
+    int64_t start = t.clock.MonotonicMs();
+    WaitStep(t.door, 5000, what);
+    // A reader of keys takes them at once; a delay or a drain leaves them for it.
+    EXPECT_EQ(t.clock.MonotonicMs() - start, what == WaitFor::kKeys ? 0 : 1000);
+    EXPECT_EQ(ReadRemoteKey(t.door), "x");
+  }
 }
 
 TEST(WaitStep, ASignalEndsTheDoorAsALostCarrierWithoutWaiting) {

@@ -43,6 +43,14 @@ void StartTimeAccount(frame::Door& d, int grantedMinutes) {
   d.st.DoorStartTime = platform::TimeText(now).substr(0, 5);
 }
 
+int64_t MsToNextMinuteLeft(const frame::Door& d) {
+  if (!d.time.started) return -1;
+  int64_t elapsedMs = d.pf.clock.MonotonicMs() - d.time.startMonoMs;
+  if (elapsedMs < 0) elapsedMs = 0;
+  int64_t into = (static_cast<int64_t>(d.time.startSecondOfDay) * 1000 + elapsedMs) % 60000;
+  return 60000 - into;
+}
+
 void CalcMinutesLeft(frame::Door& d, int& minutes) {
   // Before a reader has started the account there is nothing to count down from.
   if (!d.time.started) {

@@ -7,12 +7,20 @@ namespace frame { struct Door; }
 
 namespace line {
 
+// What a wait is for. A reader of keys must not sleep on input the step itself just took
+// in (keys an attached sysop sent and, for a reader of the caller's bytes too, bytes the
+// line service moved into the receive ring); other waits (a delay, output draining) leave
+// that input for its reader.
+enum class WaitFor { kTime, kLocalKeys, kKeys };
+
 // Presents the local screen, services the serial driver and blocks until a key, a serial
-// byte, a signal or at most maxMs (capped at the next whole second) passes.
+// byte, a signal, maxMs (none when negative) or what falls due next (MsToNextDue) passes.
 // A pending SIGHUP, SIGTERM or SIGINT ends the door the way a lost carrier does: nobody
 // answers any more, and the board wants its drop file back at once.
-void WaitStep(frame::Door& d, int maxMs);
-// Milliseconds to the next whole second of the monotonic clock (1..1000).
-int MsToNextSecond(frame::Door& d);
+void WaitStep(frame::Door& d, int maxMs, WaitFor what = WaitFor::kTime);
+// Milliseconds until something a wait must wake for without an event: the next minute of
+// the wall clock (the status line's HH:MM) or of the minutes left (the time check); the
+// next whole second while a line's carrier can only be learnt by asking its modem lines.
+int MsToNextDue(frame::Door& d);
 
 }  // namespace line

@@ -151,6 +151,29 @@ TEST_F(AttachTest, KeysComeAfterTheOwnTerminalsAndGarbageNeverBecomesAKey) {
   EXPECT_EQ(got, (std::vector<std::string>{"L", keys::F3, "h"}));
 }
 
+TEST_F(AttachTest, AKeyTheWaitsServiceTookInIsQueuedNotLeftOnTheSocket) {
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_TRUE(c.Read(*door));
+  EXPECT_FALSE(door->KeysQueued());
+  c.Send(attach::EncodeKey("k"));
+  // The key reaches the socket; the wait's own service (WaitFds) reads it in.
+  for (int i = 0; i < 100 && !door->KeysQueued(); ++i) {
+    std::vector<WaitFd> fds;
+    door->WaitFds(fds);
+    if (!door->KeysQueued()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(door->KeysQueued());
+  // Nothing shows on the descriptors any more: only the queue says a key waits.
+  std::vector<WaitFd> fds;
+  door->WaitFds(fds);
+  std::vector<pollfd> p;
+  for (const auto& f : fds) p.push_back({f.fd, POLLIN, 0});
+  EXPECT_EQ(::poll(p.data(), p.size(), 0), 0);
+  EXPECT_EQ(door->LocalKey(), "k");
+  EXPECT_FALSE(door->KeysQueued());
+}
+
 TEST_F(AttachTest, FloodOfKeysAndGarbageIsBoundedAndTheDoorGoesOn) {
   door->SetNode(1);
   Client c(door->SocketPath());

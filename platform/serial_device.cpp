@@ -76,6 +76,7 @@ class TermiosDevice : public SerialDevice {
   ~TermiosDevice() override { Restore(); }
 
   int Fd() const override { return fd_; }
+  bool HangUpWakes() const override { return fd_ >= 0 && !haveModemLines_; }
 
   bool Configure(const LineFormat& format) override {
     if (fd_ < 0) return false;

@@ -42,6 +42,10 @@ class SerialDevice {
   virtual void Resume() = 0;
   // Put back the settings found at open (without hanging up) and close.
   virtual void Restore() = 0;
+  // True when the far end hanging up makes the descriptor ready (a pty, a socket, a pipe): a
+  // wait then learns of it without asking. A line whose carrier is only known by reading the
+  // modem lines (a UART with CLOCAL) answers false and is asked every second.
+  virtual bool HangUpWakes() const { return false; }
   // A TCP socket handed over by the board: the caller's client speaks telnet on it.
   virtual bool IsSocket() const { return false; }
 };

@@ -32,6 +32,8 @@ class StreamDevice : public SerialDevice {
   ~StreamDevice() override { Restore(); }
 
   int Fd() const override { return restored_ ? -1 : in_; }
+  // No modem lines are asked here: the stream's end is all there is to know of the carrier.
+  bool HangUpWakes() const override { return Fd() >= 0; }
   bool IsSocket() const override { return socket_; }
 
   bool Configure(const LineFormat&) override {

@@ -42,6 +42,9 @@ class SysopTerminal {
   virtual void WaitFds(std::vector<WaitFd>& fds) {
     if (int k = KeyFd(); k >= 0) fds.push_back({k, true, false});
   }
+  // Keys already taken in from a connection of its own (an attached sysop's) that no
+  // descriptor shows any more: a wait for keys must not sleep on them.
+  virtual bool KeysQueued() const { return false; }
   // The node the door serves, known once the drop file was read.
   virtual void SetNode(int /*node*/) {}
 };

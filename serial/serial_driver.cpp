@@ -335,6 +335,18 @@ void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
   }
 }
 
+bool ComReceiveWaiting(const Driver& d) {
+  for (const Slot& s : d.slots)
+    if (s.initialised && s.rx.count > 0) return true;
+  return false;
+}
+
+bool ComCarrierNeedsAsking(const Driver& d) {
+  for (const Slot& s : d.slots)
+    if (s.initialised && !s.hungUp && s.device && !s.device->HangUpWakes()) return true;
+  return false;
+}
+
 void ComShutdown(Driver& d) noexcept {
   for (Slot& s : d.slots) {
     RestoreDevice(s);

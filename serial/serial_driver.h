@@ -86,6 +86,10 @@ bool ComLineUp(const Driver& d, int port);
 void ComService(Driver& d);
 // Descriptors a wait should block on: readable input, writable when transmit bytes wait.
 void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
+// Received bytes already in a receive ring (no device is read).
+bool ComReceiveWaiting(const Driver& d);
+// A line up whose carrier can only be learnt by asking its modem lines.
+bool ComCarrierNeedsAsking(const Driver& d);
 // Exit clean-up: restore and close every open line.
 void ComShutdown(Driver& d) noexcept;
 
