@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "console/windows.h"
 #include "output/status_line.h"
 #include "frame/upcalls.h"
 #include "frame/door.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kScreenSaveFile = "HW40.BSV";
 constexpr int kScreenBytes = platform::kScreenRows * platform::kScreenCols * 2;
 constexpr size_t kHeaderBytes = 7;
+constexpr const char* kShellOffText = "The sysop's shell is off (SPLASH_SHELL=on turns it on).";
 
 // -1 and 0 swap; any other value is left alone. True when the flag changed.
 bool Toggle(int& flag) {
@@ -98,6 +100,15 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   deadlineMs = d.pf.clock.MonotonicMs() + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
 }
 
+// Off unless the sysop turned it on: one line for whoever sits at the local screen, nothing
+// for the caller, and the input goes on as if no key had come.
+void ShellOff(frame::Door& d) {
+  int row = 0, col = 0;
+  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  if (col > 1) output::LocalPrint(d, "", 1);
+  output::LocalPrint(d, kShellOffText, 1);
+}
+
 void ReturnToBoard(frame::Door& d) {
   output::NewLines(d, 3);
   output::DoorPrint(d, "Sysop requested you return to PCBoard...", 1, 1, 12);
@@ -130,7 +141,13 @@ void HandleSysopKey(frame::Door& d, std::string_view key, int64_t& deadlineMs) {
     return;
   }
   if (key == platform::keys::F8) ReturnToBoard(d);
-  if (key == platform::keys::F5) DosShell(d, deadlineMs);
+  if (key == platform::keys::F5) {
+    if (platform::SysopShellOn()) {
+      DosShell(d, deadlineMs);
+    } else {
+      ShellOff(d);
+    }
+  }
   // Any other key (F10 during a chat among them) does nothing.
 }
 

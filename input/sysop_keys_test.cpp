@@ -9,6 +9,7 @@
 
 #include "frame/door.h"
 #include "input/line_input.h"
+#include "output/output_primitives.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
@@ -83,8 +84,10 @@ class Shell : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     fs::current_path(dir_);
+    ::setenv("SPLASH_SHELL", "on", 1);
   }
   void TearDown() override {
+    ::unsetenv("SPLASH_SHELL");
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -181,6 +184,38 @@ TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
   EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
   EXPECT_GT(t.RowWith("Cannot read HW40.BSV"), 0);
   EXPECT_FALSE(fs::exists("HW40.BSV"));
+}
+
+TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
+  for (const char* setting : {static_cast<const char*>(nullptr), "", "off", "1", "yes", "on "}) {
+    if (setting) {
+      ::setenv("SPLASH_SHELL", setting, 1);
+    } else {
+      ::unsetenv("SPLASH_SHELL");
+    }
+    std::string name = setting ? std::string("SPLASH_SHELL=\"") + setting + "\"" : "unset";
+    TestDoor t;
+    auto line = t.ConnectCaller();
+    output::DoorPrint(t.door, "Sysop you want to Dunk? ", 0, 0, 14);
+    size_t sent = line->sent.size();
+    int64_t deadline = 77;
+    HandleSysopKey(t.door, platform::keys::F5, deadline);
+    EXPECT_EQ(t.terminal.shellRuns, 0) << name;
+    EXPECT_EQ(line->sent.size(), sent) << name << ": the caller is told nothing";
+    EXPECT_FALSE(line->suspended) << name;
+    EXPECT_FALSE(fs::exists("HW40.BSV")) << name;
+    EXPECT_EQ(deadline, 77) << name;
+    int row = t.RowWith("The sysop's shell is off (SPLASH_SHELL=on turns it on).");
+    EXPECT_GT(row, 0) << name;
+    EXPECT_EQ(t.RowWith("Sysop has exited to DOS"), 0) << name;
+    EXPECT_EQ(t.ScreenRow(row).rfind("The sysop's shell", 0), 0u) << name << ": a line of its own";
+  }
+  // The setting ignores case.
+  ::setenv("SPLASH_SHELL", "ON", 1);
+  TestDoor t;
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  EXPECT_EQ(t.terminal.shellRuns, 1);
 }
 
 TEST_F(Shell, FromAWaitingInputTheInactivityPeriodStartsAgain) {

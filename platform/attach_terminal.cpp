@@ -309,6 +309,7 @@ int AttachTerminal::RunShell() {
 // The shell runs in the attached terminal; the door waits as it waits for a local shell, but
 // also ends the wait when the client goes away or a signal asks the door to end.
 int AttachTerminal::RemoteShell() {
+  if (!SysopShellOn()) return -1;
   Queue(attach::Encode(attach::Type::kShell, ""));
   inShell_ = true;
   shellDone_ = false;

@@ -83,7 +83,9 @@ struct AttachTest : ::testing::Test {
     auto fake = std::make_unique<FakeTerminal>(clock);
     own = fake.get();
     door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path());
+    ::setenv("SPLASH_SHELL", "on", 1);
   }
+  ~AttachTest() override { ::unsetenv("SPLASH_SHELL"); }
   // The attached sysop types F5 and the door reads it, as a wait loop would.
   void AskForShell(Client& c) {
     ASSERT_TRUE(c.Read(*door));
@@ -307,6 +309,17 @@ TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
   EXPECT_EQ(own->shellRuns, 1);
   EXPECT_EQ(door->LocalKey(), "");
   EXPECT_TRUE(door->ClientAttached());
+}
+
+TEST_F(AttachTest, ShellOffAsksTheAttachedSysopForNone) {
+  ::unsetenv("SPLASH_SHELL");
+  door->SetNode(1);
+  Client c(door->SocketPath());
+  ASSERT_NO_FATAL_FAILURE(AskForShell(c));
+  c.messages.clear();
+  EXPECT_EQ(door->RunShell(), -1);
+  ASSERT_TRUE(c.Read(*door));
+  for (const auto& m : c.messages) EXPECT_NE(m.type, uint8_t(attach::Type::kShell));
 }
 
 TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {

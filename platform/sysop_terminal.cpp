@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <pwd.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -274,6 +275,7 @@ void GiveTerminal(int fd, pid_t group) {
 }
 
 int CursesTerminal::RunShell() {
+  if (!SysopShellOn()) return -1;
   set_term(screen_);
   def_prog_mode();
   endwin();
@@ -335,6 +337,11 @@ bool SameDevice(const struct stat& tty, const char* path) {
 }  // namespace
 
 std::unique_ptr<SysopTerminal> HeadlessTerminal() { return std::make_unique<Headless>(); }
+
+bool SysopShellOn() {
+  const char* v = std::getenv("SPLASH_SHELL");
+  return v != nullptr && strcasecmp(v, "on") == 0;
+}
 
 std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName) {
   if (fd < 0) return HeadlessTerminal();

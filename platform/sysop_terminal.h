@@ -54,4 +54,9 @@ class SysopTerminal {
 std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd);
 std::unique_ptr<SysopTerminal> HeadlessTerminal();
 
+// The sysop's shell (F5) runs only when the sysop turned it on with SPLASH_SHELL=on: whoever
+// holds the local keys gets a shell as the door's user, and on a headless board that could be
+// anyone. Off when unset or anything else.
+bool SysopShellOn();
+
 }  // namespace platform

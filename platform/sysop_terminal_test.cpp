@@ -170,11 +170,15 @@ TEST_F(TerminalOnPty, ShellRunsAndTheScreenComesBack) {
   term->Present(v);
   OutputWith("S");
   ClearOutput();
+  setenv("SHELL", "/bin/false", 1);
+  EXPECT_EQ(term->RunShell(), -1) << "the shell is off unless SPLASH_SHELL=on";
+  setenv("SPLASH_SHELL", "on", 1);
   setenv("SHELL", "/bin/true", 1);
   EXPECT_EQ(term->RunShell(), 0);
   setenv("SHELL", "/bin/false", 1);
   EXPECT_EQ(term->RunShell(), 1);
   unsetenv("SHELL");
+  unsetenv("SPLASH_SHELL");
   EXPECT_NE(OutputWith("S").find("S"), std::string::npos) << "no repaint after the shell";
   struct termios t{};
   ASSERT_EQ(tcgetattr(slave, &t), 0);

@@ -29,7 +29,7 @@ class StdioDoor:
     """SPLASH started with the caller's line as standard input and output (SPLASH_COM1=-)."""
 
     def __init__(self, board, args, caller):
-        env = dict(os.environ, SPLASH_COM1="-", TZ="UTC")
+        env = dict(os.environ, SPLASH_COM1="-", TZ="UTC", SPLASH_SHELL="on")
         env.pop("SPLASH_HEADLESS", None)  # headless because it has no terminal, not by request
         self.proc = subprocess.Popen([SPLASH] + list(args), cwd=board.dir, env=env,
                                      stdin=caller.slave, stdout=caller.slave,
@@ -72,7 +72,7 @@ class Tmux:
         env = dict(os.environ)
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
-        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color")
+        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color", SPLASH_SHELL="on")
         self.tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25", "sh", "-c", script, env=env)
         return name
 

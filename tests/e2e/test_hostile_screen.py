@@ -27,7 +27,8 @@ class HostileCallerOnTheSysopScreen(unittest.TestCase):
         self.socket = "splash-hostile-%d" % os.getpid()
         script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
-        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL="/bin/sh")
+        # The shell on: the caller's F5 must still reach none.
+        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL="/bin/sh", SPLASH_SHELL="on")
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)

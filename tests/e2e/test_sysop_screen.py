@@ -28,7 +28,7 @@ class SysopScreen(unittest.TestCase):
         env = dict(os.environ)
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
-        env.update(SHELL="/bin/sh", PS1="sysop-shell> ")
+        env.update(SHELL="/bin/sh", PS1="sysop-shell> ", SPLASH_SHELL="on")
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
 
     def tearDown(self):
