@@ -3,13 +3,14 @@
 #include "frame/door.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_rules.h"
+#include "files/read.h"
+#include "files/replace.h"
 #include "frame/exit_status.h"
 #include "frame/upcalls.h"
 #include "input/display_files.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
 #include "output/output_primitives.h"
-#include "platform/files.h"
 #include "serial/serial_driver.h"
 
 namespace door {
@@ -42,13 +43,12 @@ std::string WriteBackFailed(frame::Door& d, const std::string& reason) {
 std::string WriteDropFile(frame::Door& d) {
   const DropFileFormat* format = FormatOf(d.st.BoardType);
   if (!format || !format->write) return "";  // no board to hand anything back to
-  std::string why;
-  auto board = platform::ReadWholeFile(d.st.DropFilePath, &why);
-  if (!board) return WriteBackFailed(d, ReasonOnly(why));
+  std::string why, board;
+  if (!files::ReadWholeFile(d.st.DropFilePath, board, &why)) return WriteBackFailed(d, ReasonOnly(why));
   WriteFacts now{line::MinutesLeftNow(d), d.startedRemote};
-  DropFileWrite out = WriteDropFileBytes(*format, d.st, *board, now);
+  DropFileWrite out = WriteDropFileBytes(*format, d.st, board, now);
   if (!out.problem.empty()) return WriteBackFailed(d, out.problem);
-  if (!platform::AtomicReplace(d.st.DropFilePath, out.bytes, &why)) return WriteBackFailed(d, ReasonOnly(why));
+  if (!files::AtomicReplace(d.st.DropFilePath, out.bytes, &why)) return WriteBackFailed(d, ReasonOnly(why));
   return "";
 }
 

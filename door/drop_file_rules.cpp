@@ -9,7 +9,7 @@
 #include "frame/exit_status.h"
 #include "line/time_accounting.h"
 #include "output/output_primitives.h"
-#include "platform/files.h"
+#include "files/paths.h"
 #include "text/basic_number.h"
 
 namespace door {
@@ -25,7 +25,7 @@ void SplitUserName(frame::DoorState& s) {
 }
 
 void DropFilePresenceTest(frame::Door& d) {
-  if (platform::FileExists(d.st.DropFilePath)) return;
+  if (files::FileExists(d.st.DropFilePath)) return;
   std::string message = "Could not find ( " + d.st.DropFilePath + " )!";
   output::LocalColour(d, 12, 0);
   output::LocalPrint(d, message, 1);

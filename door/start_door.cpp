@@ -16,9 +16,11 @@
 #include "text/text_ops.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/stream_device.h"
 #include "platform/termios_device.h"
+#include "files/paths.h"
+#include "files/read.h"
+#include "files/replace.h"
 #include "serial/serial_driver.h"
 
 namespace door {
@@ -88,12 +90,12 @@ void ReadConfiguration(frame::Door& d, const std::string& name) {
     EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) " + reason);
   };
   std::error_code ec;
-  if (std::filesystem::is_directory(platform::ResolvePath(name), ec)) fail("is a folder, not a file!");
+  if (std::filesystem::is_directory(files::ResolvePath(name), ec)) fail("is a folder, not a file!");
   std::string error;
-  std::optional<std::string> bytes = platform::ReadWholeFile(name, &error);
-  if (!bytes) fail("cannot be read: " + (error.empty() ? std::string("unknown error") : error) + "!");
+  std::string bytes;
+  if (!files::ReadWholeFile(name, bytes, &error)) fail("cannot be read: " + error + "!");
   // Lines end at CR LF or LF, and the text at ^Z, as in the drop files.
-  const std::vector<std::string> lines = SplitDropLines(std::move(*bytes)).lines;
+  const std::vector<std::string> lines = SplitDropLines(std::move(bytes)).lines;
   if (lines.size() < 4) {
     fail("has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
          "; it needs four: drop file, board name, sysop first and last name!");
@@ -186,7 +188,7 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
   if (name.empty()) UsageEnd(d, "No configuration file given!");
   if (text::UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
-  if (!platform::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
+  if (!files::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
   size_t lead = commandLine.find_first_not_of(' ');
@@ -209,15 +211,17 @@ void ReadDropFile(frame::Door& d) {
   const DropFileFormat* format = FormatOf(d.st.BoardType);
   if (!format) return;
   BeginDropFileRead(d);
-  std::string why;
-  auto bytes = platform::ReadWholeFile(d.st.DropFilePath, &why);
-  if (!bytes) RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
+  // Only this door writes its drop file back: temporaries beside it are a killed door's.
+  files::RemoveStaleTemporaries(d.st.DropFilePath);
+  std::string why, bytes;
+  if (!files::ReadWholeFile(d.st.DropFilePath, bytes, &why))
+    RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
 
   LineFacts facts;
   // The sysop's terminal is the local screen, when there is one, on the controlling terminal.
   facts.stdinIsSysop = d.pf.terminal.Attached() && platform::IsControllingTerminal(0);
   facts.stdioNamed = platform::SerialDevicePath(1) == "-";
-  DropFileRead read = ParseDropFile(*format, *bytes, d.st, facts);
+  DropFileRead read = ParseDropFile(*format, bytes, d.st, facts);
   if (read.problem.empty() && !read.lineName.empty()) {
     int fd = platform::StreamLineFd(read.lineName);
     std::string on = "line " + std::to_string(read.namedOn) + ": ";

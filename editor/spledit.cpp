@@ -1,13 +1,11 @@
 #include "editor/spledit.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <vector>
 
 #include "editor/console.h"
+#include "files/paths.h"
 #include "gamedata/game_data.h"
 #include "text/console_answer.h"
 #include "text/cp437.h"
@@ -128,27 +126,8 @@ int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::str
   }
 }
 
-std::string NameInFolder(const std::string& folder, const std::string& name) {
-  std::string prefix = folder.empty() || folder == "." ? "" : folder + "/";
-  struct stat st {};
-  if (::stat((prefix + name).c_str(), &st) == 0) return prefix + name;
-  std::string found;
-  int matches = 0;
-  if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-    while (dirent* e = ::readdir(dir)) {
-      if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = e->d_name;
-        ++matches;
-      }
-    }
-    ::closedir(dir);
-  }
-  // Two spellings of the same name: none of them is the one meant.
-  return prefix + (matches == 1 ? found : name);
-}
-
 int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal) {
-  return RunSpledit(in, out, outIsTerminal, NameInFolder(".", "SYSOP.DNK"));
+  return RunSpledit(in, out, outIsTerminal, files::ResolvePath("SYSOP.DNK"));
 }
 
 }  // namespace editor

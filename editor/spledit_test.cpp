@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "editor/console.h"
+#include "files/paths.h"
 #include "gamedata/game_data.h"
 #include "tests/support/temp_folder.h"
 
@@ -189,15 +190,32 @@ TEST(Spledit, ClearsTheScreenOnlyOnATerminal) {
   EXPECT_EQ(s.Run("3\n", false), kMenu + kClosing);
 }
 
-TEST(NameInFolder, FindsTheFileWhateverItsCase) {
+// Two spellings in one folder: SPLEDIT lists and adds to the one file SPLASH reads (the first in
+// byte order, the rule of files::ResolvePath), and never creates a third.
+TEST(Spledit, TwoSpellingsMeetInTheFileSplashReads) {
   TempFolder dir;
-  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));  // missing: as written
-  dir.Write("sysop.dnk", "");
-  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("sysop.dnk"));
-  dir.Write("Sysop.Dnk", "");
-  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));  // two spellings: neither
-  dir.Write("SYSOP.DNK", "");
-  EXPECT_EQ(NameInFolder(dir.Path(), "SYSOP.DNK"), dir.File("SYSOP.DNK"));
+  dir.Write("sysop.dnk", "\"1\",\"Lower\"\r\n");
+  dir.Write("Sysop.Dnk", "\"1\",\"Mixed\"\r\n");
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  std::string typed = "1\nSplash!\n2\nn\n2\n\n3\n";
+  std::FILE* inFile = ::fmemopen(typed.data(), typed.size(), "r");
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* outFile = ::open_memstream(&buf, &len);
+  EXPECT_EQ(RunSpledit(inFile, outFile, false), 0);
+  std::fclose(inFile);
+  std::fclose(outFile);
+  std::string out(buf, len);
+  std::free(buf);
+  EXPECT_EQ(files::ResolvePath("SYSOP.DNK"), "Sysop.Dnk");
+  ASSERT_EQ(::chdir(before), 0);
+  EXPECT_NE(out.find("Mixed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Lower"), std::string::npos) << out;
+  EXPECT_EQ(dir.Read("Sysop.Dnk"), "\"1\",\"Mixed\"\r\n\"2\",\"Splash!\"\r\n");
+  EXPECT_EQ(dir.Read("sysop.dnk"), "\"1\",\"Lower\"\r\n");
+  EXPECT_FALSE(dir.Exists("SYSOP.DNK"));
 }
 
 TEST(ZoneLine, FourteenColumnPrintZones) {

@@ -5,7 +5,7 @@
 #include "input/line_input.h"
 #include "input/display_files.h"
 #include "output/output_primitives.h"
-#include "platform/files.h"
+#include "files/paths.h"
 
 namespace game {
 
@@ -50,7 +50,7 @@ bool Throw(frame::Door& d, const Game& g) {
 void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   std::string error;
   gamedata::SysopList saved;
-  if (gamedata::AddDunks(platform::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
+  if (gamedata::AddDunks(files::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
     g.sysops = saved;
     return;
   }

@@ -9,7 +9,7 @@
 #include "input/display_files.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
-#include "platform/files.h"
+#include "files/paths.h"
 
 namespace game {
 
@@ -42,15 +42,15 @@ void LoadGameData(frame::Door& d, Game& g) {
   std::vector<gamedata::LoadNote> notes;
   bool told = false;
   LocalLine(d, "Loading Insult Files");
-  g.insults = gamedata::LoadTextList(platform::ResolvePath("SYSOP.INS"), &notes);
+  g.insults = gamedata::LoadTextList(files::ResolvePath("SYSOP.INS"), &notes);
   told |= TellNotes(d, "SYSOP.INS", notes);
   notes.clear();
   LocalLine(d, "Loading Exclamations into Memory");
-  g.exclamations = gamedata::LoadTextList(platform::ResolvePath("SYSOP.DNK"), &notes);
+  g.exclamations = gamedata::LoadTextList(files::ResolvePath("SYSOP.DNK"), &notes);
   told |= TellNotes(d, "SYSOP.DNK", notes);
   notes.clear();
   LocalLine(d, "Loading Sysops into Memory");
-  g.sysops = gamedata::LoadSysopList(platform::ResolvePath("SYSOP.DAT"), &notes);
+  g.sysops = gamedata::LoadSysopList(files::ResolvePath("SYSOP.DAT"), &notes);
   told |= TellNotes(d, "SYSOP.DAT", notes);
   LocalLine(d, "COMPLETE!!!!");
   // The menu clears the screen at once: give the sysop a moment to read what went wrong.

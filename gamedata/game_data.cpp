@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "gamedata/file_io.h"
+#include "files/read.h"
 
 namespace gamedata {
 
@@ -165,7 +165,7 @@ template <typename List>
 List LoadList(std::string_view path, std::vector<LoadNote>* notes, List (*parse)(std::string_view, std::vector<LoadNote>*)) {
   std::string bytes, error;
   bool missing = false;
-  if (!ReadBytes(path, bytes, &missing, &error)) {
+  if (!files::ReadWholeFile(path, bytes, &error, &missing)) {
     Note(notes, 0, error);
     return {};
   }
@@ -187,7 +187,7 @@ std::vector<TextEntry> ListExpressions(std::string_view path, bool* missing, boo
   std::string bytes, why;
   bool absent = false;
   if (cutShort) *cutShort = false;
-  bool read = ReadBytes(path, bytes, &absent, &why);
+  bool read = files::ReadWholeFile(path, bytes, &why, &absent);
   if (missing) *missing = absent;
   if (!read) {
     if (error) *error = why;

@@ -76,13 +76,15 @@ std::string WrittenTextRecord(const TextEntry& e);
 std::string WrittenSysopFile(const SysopList& list);
 
 // Adds hits to the slot's (1..10) count under the game-data lock, re-reading SYSOP.DAT first,
-// writing it whole through a temporary file and rename. The count stops at 32767.
-// *saved (when given) receives the list as written. False with a reason on failure; the old
-// file is then untouched.
+// writing it whole through a temporary file and rename. The count stops at 32767. A SYSOP.DAT
+// that is a symbolic link is saved where it leads, with the lock beside that file; temporary
+// files a killed save left there are removed first. *saved (when given) receives the list as
+// written. False with "path: reason" on failure; the old file is then untouched.
 bool AddDunks(std::string_view path, int slot, int hits, std::string* error = nullptr,
               SysopList* saved = nullptr);
 
-// Appends one record to SYSOP.DNK under the same lock (file created when missing).
+// Appends one record to SYSOP.DNK (where its link leads) under the same lock (file created when
+// missing).
 bool AppendExpression(std::string_view path, const TextEntry& e, std::string* error = nullptr);
 
 // Lists all records of SYSOP.DNK; cutShort is set when the last record is incomplete.
@@ -92,8 +94,5 @@ std::vector<TextEntry> ListExpressions(std::string_view path, bool* missing = nu
 
 // The lock file that serialises writers of the game data in one folder: SYSOP.LCK beside it.
 std::string LockPathFor(std::string_view dataPath);
-
-// For tests: runs after the new SYSOP.DAT is written and flushed, before it replaces the old one.
-void SetBeforeReplaceHook(void (*hook)());
 
 }  // namespace gamedata

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/replace.h"
 #include "tests/support/temp_folder.h"
 
 namespace gamedata {
@@ -176,7 +177,7 @@ TEST(AddDunks, SaveKilledBeforeRenameLeavesOldFileIntact) {
   pid_t kid = ::fork();
   ASSERT_GE(kid, 0);
   if (kid == 0) {
-    SetBeforeReplaceHook([] { ::_exit(7); });
+    files::SetBeforeRenameHook([] { ::_exit(7); });
     AddDunks(dir.File("SYSOP.DAT"), 1, 5);
     ::_exit(0);
   }

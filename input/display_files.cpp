@@ -12,7 +12,8 @@
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
-#include "platform/files.h"
+#include "files/paths.h"
+#include "files/read.h"
 
 namespace input {
 
@@ -61,11 +62,12 @@ void Pause(frame::Door& d, const char* prompt) {
 }  // namespace
 
 void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts, int pauseAtEnd) {
-  if (variant == 1 && d.st.GraphicsMode == 1 && platform::FileExists(DiskName(name + "G."))) name += "G.";
+  if (variant == 1 && d.st.GraphicsMode == 1 && files::FileExists(DiskName(name + "G."))) name += "G.";
 
   // Shared and normal opening are the same on this system: the file is only read.
   std::optional<std::string> content;
-  if (platform::FileExists(DiskName(name))) content = platform::ReadWholeFile(platform::ResolvePath(DiskName(name)));
+  if (std::string bytes; files::FileExists(DiskName(name)) && files::ReadWholeFile(DiskName(name), bytes))
+    content = std::move(bytes);
   if (!content) {
     // Missing, or present but unreadable (a folder, no permission): the sysop's message either way.
     std::string text = d.st.FileNotFoundText;

@@ -9,7 +9,7 @@
 #include "frame/upcalls.h"
 #include "frame/door.h"
 #include "output/output_primitives.h"
-#include "platform/private_file.h"
+#include "files/private_file.h"
 #include "platform/sysop_terminal.h"
 #include "platform/video_buffer.h"
 #include "serial/serial_driver.h"
@@ -75,8 +75,9 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   output::DoorPrint(d, "Sysop has exited to DOS, please wait...", 0, 1, 11);
 
   const auto cells = d.video.cells;  // the screen comes back from memory if the file fails
-  std::string problem;
-  bool saved = platform::WritePrivateFile(kScreenSaveFile, ScreenImage(d), &problem);
+  std::string problem, why;
+  bool saved = files::WritePrivateFile(kScreenSaveFile, ScreenImage(d), &why);
+  if (!saved) problem = "Cannot write " + why;
 
   bool remote = d.st.BaudRate != 1;
   if (remote) serial::ComSuspend(d.com, d.st.ComPort);
@@ -85,11 +86,10 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
 
   d.video.cells = cells;
   if (saved) {
-    std::optional<std::string> image = platform::ReadPrivateFile(kScreenSaveFile, &problem);
-    if (image && !RestoreImage(d, *image))
-      problem = std::string("Cannot read ") + kScreenSaveFile + ": not a saved screen";
-    std::string removeProblem;
-    if (!platform::RemoveFile(kScreenSaveFile, &removeProblem) && problem.empty()) problem = removeProblem;
+    std::string image;
+    if (!files::ReadPrivateFile(kScreenSaveFile, image, &why)) problem = "Cannot read " + why;
+    else if (!RestoreImage(d, image)) problem = std::string("Cannot read ") + kScreenSaveFile + ": not a saved screen";
+    if (!files::RemoveFile(kScreenSaveFile, &why) && problem.empty()) problem = "Cannot delete " + why;
   }
   ++d.video.generation;  // the whole screen is shown again
   if (!problem.empty()) output::LocalPrint(d, problem, 1);

@@ -1,17 +1,19 @@
-#include "platform/files.h"
-
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "files/lock.h"
+#include "files/paths.h"
+#include "files/read.h"
+#include "files/replace.h"
 #include "tests/support/temp_folder.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 using testing_support::TempFolder;
@@ -67,14 +69,14 @@ TEST_F(FilesTest, FileExistsAsTheOldDirectorySearch) {
   } cases[] = {
       {"DOORS/SPLASH/SYSOP.DAT", true},
       {"DOORS/SPLASH/SYSOP.DAT ", true},
-      {"DOORS/SPLASH", true},               // a folder matches too
-      {"DOORS/SPLASH/NOSUCH.DAT", false},   // file not found
-      {"DOORS/NOSUCH/SYSOP.DAT", true},     // path not found was not "missing"
+      {"DOORS/SPLASH", true},              // a folder matches too
+      {"DOORS/SPLASH/NOSUCH.DAT", false},  // file not found
+      {"DOORS/NOSUCH/SYSOP.DAT", true},    // path not found was not "missing"
       {"DOORS/SPLASH/*.DAT", true},
       {"DOORS/SPLASH/SYS?P.*", true},
       {"DOORS/SPLASH/*.TXT", false},
       {"DOORS/SPLASH/DOORCONF.*", true},
-      {"DOORS/S*/SYSOP.DAT", false},         // glob through folders is case-sensitive
+      {"DOORS/S*/SYSOP.DAT", false},  // glob through folders is case-sensitive
       {"Doors/S*/Sysop.Dat", true},
   };
   for (const auto& c : cases) EXPECT_EQ(FileExists(t.Path() + "/" + c.name), c.expected) << c.name;
@@ -83,15 +85,23 @@ TEST_F(FilesTest, FileExistsAsTheOldDirectorySearch) {
 }
 
 TEST_F(FilesTest, ReadWholeFileKeepsEveryByteAndRefusesFolders) {
-  std::string bytes("a\0b\r\n\x1a" "tail", 10);
+  std::string bytes(
+      "a\0b\r\n\x1a"
+      "tail",
+      10);
   t.Write("bin", bytes);
-  EXPECT_EQ(ReadWholeFile(t.File("BIN")), bytes);
+  std::string out, error;
+  ASSERT_TRUE(ReadWholeFile(t.File("BIN"), out));
+  EXPECT_EQ(out, bytes);
 
-  std::string error;
-  EXPECT_FALSE(ReadWholeFile(t.File("Doors"), &error));
-  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
-  EXPECT_FALSE(ReadWholeFile(t.File("none"), &error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  EXPECT_FALSE(ReadWholeFile(t.File("Doors"), out, &error));
+  EXPECT_EQ(error, t.File("Doors") + ": is a folder");
+  EXPECT_FALSE(ReadWholeFile(t.File("none"), out, &error));
+  EXPECT_EQ(error, t.File("none") + ": No such file or directory");
+  bool missing = false;
+  ASSERT_TRUE(ReadWholeFile(t.File("none"), out, &error, &missing)) << "missing is empty when asked";
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(FilesTest, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
@@ -99,7 +109,7 @@ TEST_F(FilesTest, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
   ASSERT_EQ(chmod(f.c_str(), 0640), 0);
   ASSERT_TRUE(AtomicReplace(t.File("DOORS/SPLASH/SYSOP.DAT"), "new contents"));
   EXPECT_EQ(t.Read("Doors/Splash/Sysop.Dat"), "new contents");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
@@ -125,7 +135,9 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileWhole) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim{4, 4};
+    struct rlimit lim {
+      4, 4
+    };
     setrlimit(RLIMIT_FSIZE, &lim);
     std::string error;
     bool ok = AtomicReplace(t.File("Doors/Splash/Sysop.Dat"), std::string(100, 'x'), &error);
@@ -176,4 +188,4 @@ TEST_F(FilesTest, FileLockExcludesASecondHolder) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace files
