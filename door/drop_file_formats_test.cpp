@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "door/drop_file_fixture.h"
 
@@ -116,6 +117,20 @@ TEST_P(DropFileFormatTest, AMissingOrUnreadableFileEndsTheStartWithItsName) {
   EXPECT_FALSE(Reads());
   EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not read ( " + dir_ + " ): is a folder");
+}
+
+// A door killed while writing the file back left its temporary file; only one door runs on a
+// drop file, so the next one to read it clears them away (and nothing else).
+TEST_P(DropFileFormatTest, TemporariesAKilledDoorLeftAreRemovedWhenTheFileIsRead) {
+  PutSample(sample_);
+  const std::string name = expected_->sample;
+  const std::vector<std::string> stale = {"." + name + ".a1B2c3", "." + name + ".ZZZZZZ"};
+  const std::vector<std::string> kept = {"." + name + ".keep", ".OTHER.SYS.a1B2c3", name + ".a1B2c3"};
+  for (const auto& f : stale) std::ofstream(dir_ + "/" + f) << "x";
+  for (const auto& f : kept) std::ofstream(dir_ + "/" + f) << "x";
+  ASSERT_TRUE(Reads()) << ended.message;
+  for (const auto& f : stale) EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + f)) << f;
 }
 
 // Read, then written straight back: the line ends the board used, its mode, and everything

@@ -21,8 +21,9 @@ void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d, 
 // Returns whether there was anything to tell.
 bool TellNotes(frame::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
   for (const gamedata::LoadNote& n : notes) {
-    std::string where = n.record > 0 ? std::string(file) + " record " + std::to_string(n.record) : file;
-    LocalLine(d, where + ": " + n.what);
+    // A file that could not be read at all: the file layer's message names it already.
+    if (n.record == 0) LocalLine(d, n.what);
+    else LocalLine(d, std::string(file) + " record " + std::to_string(n.record) + ": " + n.what);
   }
   return !notes.empty();
 }

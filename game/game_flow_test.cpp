@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,25 @@ TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {
   EXPECT_NE(rows.find("Loading Insult Files"), std::string::npos);
   EXPECT_NE(rows.find("SYSOP.DAT record 1: count \"lots\" is not a number; 0 used"), std::string::npos);
   EXPECT_NE(rows.find("COMPLETE!!!!"), std::string::npos);
+}
+
+TEST_F(GameFolder, AFileThatCannotBeReadIsNamedOnce) {
+  std::filesystem::remove(dir_.File("SYSOP.INS"));
+  std::filesystem::create_directory(dir_.File("SYSOP.INS"));
+  Game g;
+  LoadGameData(t_.door, g);
+  std::string rows;
+  for (int r = 1; r <= 6; ++r) rows += t_.ScreenRow(r).substr(0, 60) + "|";
+  EXPECT_NE(rows.find("|SYSOP.INS: is a folder "), std::string::npos) << rows;
+}
+
+// Two spellings of one name: the game reads the file SPLEDIT adds to (the first in byte order).
+TEST_F(GameFolder, TwoSpellingsLoadTheFirstInByteOrder) {
+  ASSERT_EQ(std::rename(dir_.File("SYSOP.DNK").c_str(), dir_.File("Sysop.Dnk").c_str()), 0);
+  dir_.Write("sysop.dnk", "\"1\",\"Lower\"\r\n");
+  Game g;
+  LoadGameData(t_.door, g);
+  EXPECT_EQ(g.exclamations[0].text, "Splash 1");
 }
 
 TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {

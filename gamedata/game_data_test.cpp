@@ -171,6 +171,12 @@ TEST(AddDunks, TwoNodesAtOnceKeepBothGamesHits) {
   EXPECT_EQ(back[0].count, 12);
 }
 
+int Entries(const TempFolder& dir) {
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  return entries;
+}
+
 TEST(AddDunks, SaveKilledBeforeRenameLeavesOldFileIntact) {
   TempFolder dir;
   dir.Write("SYSOP.DAT", kThree);
@@ -183,9 +189,51 @@ TEST(AddDunks, SaveKilledBeforeRenameLeavesOldFileIntact) {
   }
   EXPECT_EQ(WaitChild(kid), 7);
   EXPECT_EQ(dir.Read("SYSOP.DAT"), kThree);
-  // The dead writer held the lock only while alive: the next save goes through.
+  EXPECT_EQ(Entries(dir), 3) << "the dead save's temporary file is left behind";
+  // The dead writer held the lock only while alive: the next save goes through, and clears up.
   ASSERT_TRUE(AddDunks(dir.File("SYSOP.DAT"), 1, 1));
   EXPECT_EQ(LoadSysopList(dir.File("SYSOP.DAT"))[0].count, 13);
+  EXPECT_EQ(Entries(dir), 2) << "SYSOP.DAT and SYSOP.LCK only";
+}
+
+// Several boards share one score file through the sysop's own links: every save goes to that
+// file, under the lock beside it, and the links stay links.
+TEST(AddDunks, ALinkedSysopDatIsSavedWhereItLeads) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir.File("shared"));
+  std::filesystem::create_directories(dir.File("node1"));
+  std::filesystem::create_directories(dir.File("node2"));
+  dir.Write("shared/SYSOP.DAT", kThree);
+  std::filesystem::create_symlink("../shared/SYSOP.DAT", dir.File("node1/SYSOP.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/SYSOP.DAT"), dir.File("node2/sysop.dat"));
+  ASSERT_TRUE(AddDunks(dir.File("node1/SYSOP.DAT"), 1, 2));
+  ASSERT_TRUE(AddDunks(dir.File("node2/SYSOP.DAT"), 1, 3));
+  EXPECT_EQ(LoadSysopList(dir.File("shared/SYSOP.DAT"))[0].count, 17);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("node1/SYSOP.DAT")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("node2/sysop.dat")));
+  EXPECT_TRUE(dir.Exists("shared/SYSOP.LCK"));
+  EXPECT_FALSE(dir.Exists("node1/SYSOP.LCK"));
+  EXPECT_FALSE(dir.Exists("node2/SYSOP.LCK"));
+  EXPECT_EQ(LoadSysopList(dir.File("node2/SYSOP.DAT"))[0].count, 17) << "each node reads the shared file";
+}
+
+// A SYSOP.DAT link another user planted in a folder others can write is neither shown nor written.
+TEST(AddDunks, APlantedLinkIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  dir.Write("secret", "\"1\",\"root\",\"only\",5\r\n");
+  std::filesystem::create_symlink(dir.File("secret"), dir.File("SYSOP.DAT"));
+  ASSERT_EQ(::lchown(dir.File("SYSOP.DAT").c_str(), 65534, 65534), 0);
+  std::vector<LoadNote> notes;
+  EXPECT_EQ(LoadSysopList(dir.File("SYSOP.DAT"), &notes), SysopList{});
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].what.find("not followed"), std::string::npos) << notes[0].what;
+  std::string error;
+  EXPECT_FALSE(AddDunks(dir.File("SYSOP.DAT"), 1, 1, &error));
+  EXPECT_NE(error.find("not followed"), std::string::npos) << error;
+  EXPECT_EQ(dir.Read("secret"), "\"1\",\"root\",\"only\",5\r\n");
+  EXPECT_FALSE(dir.Exists("SYSOP.LCK"));
 }
 
 TEST(AppendExpression, AddsAfterExistingRecordsWithoutGluingOrHiding) {

@@ -1,0 +1,174 @@
+// Files another user could have planted in a folder others can write: links, lock files, FIFOs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/append.h"
+#include "files/lock.h"
+#include "files/paths.h"
+#include "files/read.h"
+#include "files/replace.h"
+#include "tests/support/temp_folder.h"
+
+namespace files {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// A link as another user would have left it; only root can give a link away.
+void PlantLink(const std::string& target, const std::string& link) {
+  fs::create_symlink(target, link);
+  ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+#define SKIP_UNLESS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user"
+
+TEST(FollowLinks, OwnLinksAreFollowedToTheEnd) {
+  TempFolder t;
+  fs::create_directories(t.File("shared"));
+  t.Write("shared/SYSOP.DAT", "x");
+  fs::create_symlink("shared/SYSOP.DAT", t.File("hop"));  // relative: from the link's own folder
+  fs::create_directories(t.File("board"));
+  fs::create_symlink("../hop", t.File("board/SYSOP.DAT"));
+  std::string target, error;
+  ASSERT_TRUE(FollowLinks(t.File("board/SYSOP.DAT"), target, &error)) << error;
+  EXPECT_EQ(fs::canonical(target), fs::canonical(t.File("shared/SYSOP.DAT")));
+  ASSERT_TRUE(FollowLinks(t.File("shared/SYSOP.DAT"), target));
+  EXPECT_EQ(target, t.File("shared/SYSOP.DAT")) << "no link: its own target";
+  ASSERT_TRUE(FollowLinks(t.File("none"), target));
+  EXPECT_EQ(target, t.File("none"));
+
+  fs::create_symlink("loop", t.File("loop"));
+  EXPECT_FALSE(FollowLinks(t.File("loop"), target, &error));
+  EXPECT_EQ(error, t.File("loop") + ": Too many levels of symbolic links");
+}
+
+TEST(FollowLinks, AnotherUsersLinkOnlyInAFolderNobodyElseCanWrite) {
+  SKIP_UNLESS_ROOT();
+  TempFolder t;
+  t.Write("secret", "root only");
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0777), 0);
+  PlantLink(t.File("secret"), t.File("SYSOP.DAT"));
+  std::string target, error;
+  EXPECT_FALSE(FollowLinks(t.File("SYSOP.DAT"), target, &error));
+  EXPECT_EQ(error, t.File("SYSOP.DAT") +
+                       ": a symbolic link of another user, in a folder others can write; not followed");
+  // Sticky or group-writable is still open to others.
+  for (mode_t mode : {01777, 0775}) {
+    ASSERT_EQ(::chmod(t.Path().c_str(), mode), 0);
+    EXPECT_FALSE(FollowLinks(t.File("SYSOP.DAT"), target)) << std::oct << mode;
+  }
+  // Where only root can write, nobody else can have put it there.
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
+  ASSERT_TRUE(FollowLinks(t.File("SYSOP.DAT"), target, &error)) << error;
+  EXPECT_EQ(target, t.File("secret"));
+}
+
+// A planted link makes the door read, write or create nothing of its choosing.
+TEST(PlantedLink, NothingIsReadWrittenOrCreatedThroughIt) {
+  SKIP_UNLESS_ROOT();
+  TempFolder t;
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0777), 0);
+  t.Write("secret", "root only");
+  ASSERT_EQ(::chmod(t.File("secret").c_str(), 0600), 0);
+  PlantLink(t.File("secret"), t.File("SYSOP.DAT"));
+  PlantLink(t.File("created"), t.File("SYSOP.DNK"));
+
+  std::string out = "untouched", error;
+  EXPECT_FALSE(ReadWholeFile(t.File("SYSOP.DAT"), out, &error));
+  EXPECT_EQ(out, "");
+  EXPECT_NE(error.find("not followed"), std::string::npos) << error;
+  bool missing = false;
+  EXPECT_FALSE(ReadWholeFile(t.File("sysop.dat"), out, &error, &missing))
+      << "resolved case-blind, refused all the same";
+  EXPECT_FALSE(missing);
+
+  EXPECT_FALSE(AtomicReplace(t.File("SYSOP.DAT"), "planted", &error));
+  EXPECT_FALSE(AppendRecord(t.File("SYSOP.DNK"), "planted", &error));
+  EXPECT_EQ(t.Read("secret"), "root only");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.File("created"))));
+  EXPECT_TRUE(fs::is_symlink(t.File("SYSOP.DAT")));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(t.Path())) ++entries;
+  EXPECT_EQ(entries, 3) << "no temporary file left either";
+}
+
+TEST(FileLock, APlantedLinkOrDeviceIsNeverTheLock) {
+  TempFolder t;
+  // Any link at the lock's name, planted or not: the lock is a plain file or nothing.
+  fs::create_symlink(t.File("elsewhere"), t.File("SYSOP.LCK"));
+  {
+    FileLock lock(t.File("SYSOP.LCK"), 100);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Error(), t.File("SYSOP.LCK") + ": is a symbolic link; the lock must be a plain file");
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.File("elsewhere"))));
+
+  ASSERT_EQ(::mkfifo(t.File("FIFO.LCK").c_str(), 0666), 0);
+  FileLock fifo(t.File("FIFO.LCK"), 100);  // must not wait for a writer
+  EXPECT_FALSE(fifo.Held());
+  EXPECT_EQ(fifo.Error(), t.File("FIFO.LCK") + ": is not a plain file; the lock must be one");
+}
+
+// The reason given is the system's for the call that failed: a folder the door may not write,
+// without a lock file in it yet, is "Permission denied", never "No such file or directory".
+TEST(FileLock, AFolderWithoutWritePermissionSaysSo) {
+  TempFolder t;
+  fs::create_directories(t.File("ro"));
+  ASSERT_EQ(::chmod(t.File("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
+  const std::string lock = t.File("ro/SYSOP.LCK");
+  pid_t kid = ::fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    // Root writes anywhere: the child drops to another user first.
+    if (::geteuid() == 0 && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(3);
+    FileLock l(lock, 100);
+    ::_exit(!l.Held() && l.Error() == lock + ": Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(RemoveStaleTemporaries, OnlyTheTemporariesOfThatFile) {
+  TempFolder t;
+  t.Write("SYSOP.DAT", "data");
+  for (const char* name : {".SYSOP.DAT.Ab3dE9", ".SYSOP.DAT.000000", ".SYSOP.DAT.abc12", ".SYSOP.DAT.abc1234",
+                           ".SYSOP.INS.Ab3dE9", ".SYSOP.DAT.ab-d12", "SYSOP.DAT.Ab3dE9"})
+    t.Write(name, "x");
+  fs::create_directories(t.File(".SYSOP.DAT.FOLDER"));
+  fs::create_symlink(t.File("SYSOP.DAT"), t.File(".SYSOP.DAT.LinkTo"));
+  EXPECT_EQ(RemoveStaleTemporaries(t.File("sysop.dat")), 3);
+  EXPECT_FALSE(t.Exists(".SYSOP.DAT.Ab3dE9"));
+  EXPECT_FALSE(t.Exists(".SYSOP.DAT.000000"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.File(".SYSOP.DAT.LinkTo"))));
+  EXPECT_EQ(t.Read("SYSOP.DAT"), "data") << "a link's name goes, never what it points to";
+  for (const char* kept : {".SYSOP.DAT.abc12", ".SYSOP.DAT.abc1234", ".SYSOP.INS.Ab3dE9", ".SYSOP.DAT.ab-d12",
+                           "SYSOP.DAT.Ab3dE9", ".SYSOP.DAT.FOLDER"})
+    EXPECT_TRUE(t.Exists(kept)) << kept;
+}
+
+TEST(RemoveStaleTemporaries, BesideTheFileALinkLeadsTo) {
+  TempFolder t;
+  fs::create_directories(t.File("shared"));
+  t.Write("shared/SYSOP.DAT", "data");
+  t.Write("shared/.SYSOP.DAT.Ab3dE9", "dead save");
+  t.Write(".SYSOP.DAT.Ab3dE9", "not this one's");
+  fs::create_symlink("shared/SYSOP.DAT", t.File("SYSOP.DAT"));
+  EXPECT_EQ(RemoveStaleTemporaries(t.File("SYSOP.DAT")), 1);
+  EXPECT_FALSE(t.Exists("shared/.SYSOP.DAT.Ab3dE9"));
+  EXPECT_TRUE(t.Exists(".SYSOP.DAT.Ab3dE9"));
+}
+
+}  // namespace
+}  // namespace files
