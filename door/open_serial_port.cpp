@@ -44,9 +44,23 @@ int OptionValue(const std::string& text, size_t from) {
   return static_cast<int>(negative ? -value : value);
 }
 
+// Each line of the message on the local screen; all of it to the end of the program.
 [[noreturn]] void PortFailure(frame::Door& d, const std::string& message) {
-  output::LocalPrint(d, message, 1);
+  for (size_t from = 0, lf; from <= message.size(); from = lf + 1) {
+    lf = message.find('\n', from);
+    if (lf == std::string::npos) lf = message.size();
+    output::LocalPrint(d, message.substr(from, lf - from), 1);
+  }
   throw frame::ProgramEnd{frame::kExitPort, message};
+}
+
+// The code alone says only that the line is not there; the sysop needs which line and why.
+std::string OpeningFailure(const frame::Door& d, int rc) {
+  std::string message = "Error " + std::to_string(rc) + " opening comm port";
+  if (rc != serial::kNoUart) return message;
+  std::string port = "COM" + std::to_string(d.st.ComPort);
+  const std::string& why = d.com.problem;
+  return message + "\n" + (why.empty() ? port + " gave no reason" : port + " is " + why);
 }
 
 }  // namespace
@@ -73,7 +87,7 @@ void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::str
   int rc = serial::ComOpen(d.com, d.st.ComPort, d.st.BaudRate, parity, stopBits, dataBits);
   if (rc != serial::kOk) {
     output::LocalColour(d, 12, 0);
-    PortFailure(d, "Error " + std::to_string(rc) + " opening comm port");
+    PortFailure(d, OpeningFailure(d, rc));
   }
   d.startedRemote = true;
 }

@@ -1,6 +1,8 @@
 #include "door/open_serial_port.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -65,20 +67,58 @@ TEST(OpenSerialPort, RefusedOpeningEndsWithTheErrorCode) {
       {"speed off the table", 2401, 8, true, "Error -2 opening comm port"},
       {"speed 0", 0, 8, true, "Error -2 opening comm port"},
       {"data bits neither 7 nor 8", 2400, 6, true, "Error -4 opening comm port"},
-      {"no such device", 2400, 8, false, "Error -9 opening comm port"},
+      {"no such device", 2400, 8, false, "Error -9 opening comm port\nCOM2 gave no reason"},
   };
   for (const auto& c : cases) {
     Remote r(2, c.speed, c.dataBits);
     if (c.device) r.serial.AddLine(2);
     EXPECT_EQ(r.Open(), c.message) << c.name;
     EXPECT_FALSE(r.door.startedRemote) << c.name;
-    // Shown to the sysop in light red on black, the cursor on the next line.
+    // Shown to the sysop in light red on black, line by line, the cursor on the next line.
     const auto& screen = r.door.video;
-    EXPECT_EQ(r.ScreenRow(1).substr(0, std::string(c.message).size()), c.message) << c.name;
-    EXPECT_EQ(screen.At(1, 1).attr, 0x0C) << c.name;
-    EXPECT_EQ(screen.cursorRow, 2) << c.name;
+    std::string message = c.message;
+    int row = 1;
+    for (size_t from = 0, lf; from <= message.size(); from = lf + 1, ++row) {
+      lf = std::min(message.find('\n', from), message.size());
+      std::string line = message.substr(from, lf - from);
+      EXPECT_EQ(r.ScreenRow(row).substr(0, line.size()), line) << c.name;
+      EXPECT_EQ(screen.At(row, 1).attr, 0x0C) << c.name;
+    }
+    EXPECT_EQ(screen.cursorRow, row) << c.name;
     EXPECT_EQ(screen.cursorCol, 1) << c.name;
   }
+}
+
+// The line that cannot be opened is named with the reason the device layer gives, under the
+// code's own line.
+TEST(OpenSerialPort, ALineThatDoesNotOpenIsNamedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::string device;
+    std::string says;
+  } cases[] = {
+      {"missing device", "/nonexistent/splash-line", "COM2 is /nonexistent/splash-line: no such device"},
+      {"not a terminal", "/dev/null", "COM2 is /dev/null: a device that is not a terminal"},
+      {"descriptor not open", "fd:987", "COM2 is fd:987: descriptor 987 is not open"},
+  };
+  for (const auto& c : cases) {
+    setenv("SPLASH_COM2", c.device.c_str(), 1);
+    platform::TermiosDeviceFactory lines;
+    TestDoor t(lines);
+    t.door.st.ComPort = 2;
+    t.door.st.BaudRate = 19200;
+    t.door.st.DataBits = 8;
+    try {
+      OpenSerialPort(t.door, "", "");
+      ADD_FAILURE() << c.name << ": opened";
+    } catch (const frame::ProgramEnd& e) {
+      EXPECT_EQ(e.status, frame::kExitPort) << c.name;
+      EXPECT_EQ(e.message, "Error -9 opening comm port\n" + c.says) << c.name;
+    }
+    EXPECT_EQ(t.ScreenRow(1).substr(0, 26), "Error -9 opening comm port") << c.name;
+    EXPECT_EQ(t.ScreenRow(2).substr(0, c.says.size()), c.says) << c.name;
+  }
+  unsetenv("SPLASH_COM2");
 }
 
 TEST(OpenSerialPort, IrqAndAddressOptions) {

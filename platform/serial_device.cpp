@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "platform/output_queue.h"
 #include "platform/stream_device.h"
@@ -67,9 +73,46 @@ void ApplyLineFormat(struct termios& t, const LineFormat& f) {
 
 namespace {
 
+std::string Lowered(const char* text) {
+  std::string s = text;
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+// The usual cause on a board: the door's user is not in the group that owns the serial lines.
+std::string PermissionHint(const std::string& path) {
+  std::string user = "the door's user";
+  if (const passwd* pw = getpwuid(geteuid())) user = pw->pw_name;
+  std::string group = "dialout";
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0 && st.st_gid != 0)
+    if (const struct group* gr = getgrgid(st.st_gid)) group = gr->gr_name;
+  return "permission denied; add " + user + " to group " + group + " (usermod -a -G " + group + " " + user +
+         ") and log in again";
+}
+
+// Why a device path does not open as a caller's line.
+std::string OpenFailure(const std::string& path, int err) {
+  switch (err) {
+    case ENOENT: return "no such device";
+    case EACCES:
+    case EPERM: return PermissionHint(path);
+    case EISDIR: return "a folder, not a device";
+    default: return Lowered(std::strerror(err));
+  }
+}
+
+std::string NotATerminal(int fd) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return "not a terminal";
+  if (S_ISREG(st.st_mode)) return "a plain file, not a terminal";
+  if (S_ISFIFO(st.st_mode)) return "a pipe, not a terminal";
+  return "a device that is not a terminal";
+}
+
 class TermiosDevice : public SerialDevice {
  public:
-  explicit TermiosDevice(int fd) : fd_(fd) {
+  TermiosDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
     haveTermios_ = tcgetattr(fd_, &saved_) == 0;
     haveModemLines_ = ioctl(fd_, TIOCMGET, &savedLines_) == 0;
   }
@@ -81,9 +124,9 @@ class TermiosDevice : public SerialDevice {
   bool Configure(const LineFormat& format) override {
     if (fd_ < 0) return false;
     struct termios t{};
-    if (tcgetattr(fd_, &t) != 0) return false;
+    if (tcgetattr(fd_, &t) != 0) return Refused();
     ApplyLineFormat(t, format);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return Refused();
     if (haveModemLines_) {
       int up = TIOCM_DTR | TIOCM_RTS;
       ioctl(fd_, TIOCMBIS, &up);
@@ -157,7 +200,14 @@ class TermiosDevice : public SerialDevice {
     fd_ = -1;
   }
 
+  std::string Problem() const override { return problem_; }
+
  private:
+  bool Refused() {
+    problem_ = path_ + ": the line settings cannot be set (" + Lowered(std::strerror(errno)) + ")";
+    return false;
+  }
+
   ssize_t HungUp() {
     hungUp_ = true;
     return -1;
@@ -169,6 +219,8 @@ class TermiosDevice : public SerialDevice {
   }
 
   int fd_ = -1;
+  std::string path_;
+  std::string problem_;
   struct termios saved_{};
   bool haveTermios_ = false;
   int savedLines_ = 0;
@@ -182,16 +234,27 @@ class TermiosDevice : public SerialDevice {
 std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
   auto named = named_.find(port);
   std::string path = named != named_.end() ? named->second : SerialDevicePath(port);
+  problem_.clear();
   // Standard input/output or a descriptor the board left open.
-  if (IsStreamLineName(path)) return OpenStreamDevice(path);
+  if (IsStreamLineName(path)) {
+    if (std::string why = StreamLineProblem(path); !why.empty()) {
+      problem_ = (path == "-" ? std::string("standard input/output") : path) + ": " + why;
+      return nullptr;
+    }
+    return OpenStreamDevice(path);
+  }
   // O_NONBLOCK: a real UART's open would otherwise wait for carrier.
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    problem_ = path + ": " + OpenFailure(path, errno);
+    return nullptr;
+  }
   if (!isatty(fd)) {
+    problem_ = path + ": " + NotATerminal(fd);
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<TermiosDevice>(fd);
+  return std::make_unique<TermiosDevice>(fd, path);
 }
 
 }  // namespace platform

@@ -48,6 +48,8 @@ class SerialDevice {
   virtual bool HangUpWakes() const { return false; }
   // A TCP socket handed over by the board: the caller's client speaks telnet on it.
   virtual bool IsSocket() const { return false; }
+  // Why the last Configure failed, naming the line; empty when nothing failed.
+  virtual std::string Problem() const { return {}; }
 };
 
 class SerialDeviceFactory {
@@ -58,15 +60,20 @@ class SerialDeviceFactory {
   virtual std::unique_ptr<SerialDevice> Open(int port) = 0;
   // The drop file names the caller's line itself ("fd:<n>", "-"): it wins over SPLASH_COM<N>.
   virtual void NameLine(int port, const std::string& name) { (void)port, (void)name; }
+  // Why the last Open gave nothing, for the sysop: the line and the reason
+  // ("/dev/ttyS1: no such device"); empty when the factory cannot tell.
+  virtual std::string OpenProblem() const { return {}; }
 };
 
 class TermiosDeviceFactory : public SerialDeviceFactory {
  public:
   std::unique_ptr<SerialDevice> Open(int port) override;
   void NameLine(int port, const std::string& name) override { named_[port] = name; }
+  std::string OpenProblem() const override { return problem_; }
 
  private:
   std::map<int, std::string> named_;
+  std::string problem_;
 };
 
 }  // namespace platform

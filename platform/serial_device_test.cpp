@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,15 +68,80 @@ TEST(SerialDevicePath, NamedByEnvironmentElseTtyS) {
   unsetenv("SPLASH_COM1");
 }
 
-TEST(SerialDevicePath, NotATerminalOrMissingIsRefused) {
+// What Open says when it gives nothing, run as an ordinary user: root opens any file, so a
+// root test asks in a child that has given root up.
+std::string ProblemAsOrdinaryUser(TermiosDeviceFactory& f, int port) {
+  if (geteuid() != 0) return f.Open(port) ? "opened" : f.OpenProblem();
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string said = setgid(65534) == 0 && setuid(65534) == 0 ? (f.Open(port) ? "opened" : f.OpenProblem())
+                                                                 : "root kept";
+    (void)!write(fds[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return said;
+}
+
+TEST(SerialDevicePath, WhatIsNoTerminalIsRefusedWithTheDeviceAndTheReason) {
   testing_support::TempFolder t;
   t.Write("plain", "x");
+  t.Write("locked", "x");
+  ASSERT_EQ(chmod(t.File("locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(t.Path().c_str(), 0755), 0);  // the locked file is reached, not opened
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::string pipeName = "fd:" + std::to_string(pipeFds[0]);
+  struct Case {
+    std::string line;  // SPLASH_COM4, or a line the drop file named
+    bool named;
+    std::string says;
+  } cases[] = {
+      {t.File("missing"), false, t.File("missing") + ": no such device"},
+      {t.File("plain"), false, t.File("plain") + ": a plain file, not a terminal"},
+      {"/dev/null", false, "/dev/null: a device that is not a terminal"},
+      {t.Path(), false, t.Path() + ": a folder, not a device"},
+      {"fd:987", true, "fd:987: descriptor 987 is not open"},
+      {pipeName, true, pipeName + ": descriptor " + std::to_string(pipeFds[0]) + " is neither a socket nor a terminal"},
+  };
+  for (const auto& c : cases) {
+    TermiosDeviceFactory f;
+    if (c.named)
+      f.NameLine(4, c.line);
+    else
+      setenv("SPLASH_COM4", c.line.c_str(), 1);
+    EXPECT_EQ(f.Open(4), nullptr) << c.line;
+    EXPECT_EQ(f.OpenProblem(), c.says);
+  }
+  // No permission: the usual cause on a board is a user outside the serial lines' group.
   TermiosDeviceFactory f;
-  setenv("SPLASH_COM4", t.File("plain").c_str(), 1);
-  EXPECT_EQ(f.Open(4), nullptr);
-  setenv("SPLASH_COM4", t.File("missing").c_str(), 1);
-  EXPECT_EQ(f.Open(4), nullptr);
+  setenv("SPLASH_COM4", t.File("locked").c_str(), 1);
+  std::string said = ProblemAsOrdinaryUser(f, 4);
+  EXPECT_EQ(said.rfind(t.File("locked") + ": permission denied; add ", 0), 0u) << said;
+  EXPECT_NE(said.find(" to group "), std::string::npos) << said;
+  EXPECT_NE(said.find("(usermod -a -G "), std::string::npos) << said;
   unsetenv("SPLASH_COM4");
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+
+  // A line that opens says nothing.
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  setenv("SPLASH_COM4", name, 1);
+  EXPECT_NE(f.Open(4), nullptr);
+  EXPECT_EQ(f.OpenProblem(), "");
+  unsetenv("SPLASH_COM4");
+  close(master);
+  close(slave);
 }
 
 TEST(SpeedConstant, StandardRatesAndTheNearestLowerOtherwise) {

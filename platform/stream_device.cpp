@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -42,7 +43,7 @@ class StreamDevice : public SerialDevice {
     // The board may hand over its pty in cooked mode: echo and line editing would answer
     // the caller before the door sees a key. The speed stays the board's.
     struct termios t{};
-    if (tcgetattr(in_, &t) != 0) return false;
+    if (tcgetattr(in_, &t) != 0) return Refused();
     speed_t is = cfgetispeed(&t), os = cfgetospeed(&t);
     cfmakeraw(&t);
     cfsetispeed(&t, is);
@@ -52,8 +53,10 @@ class StreamDevice : public SerialDevice {
     t.c_cflag |= CREAD;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    return tcsetattr(in_, TCSANOW, &t) == 0;
+    return tcsetattr(in_, TCSANOW, &t) == 0 || Refused();
   }
+
+  std::string Problem() const override { return problem_; }
 
   ssize_t Read(uint8_t* buf, size_t n) override {
     if (restored_ || hungUp_) return -1;
@@ -103,6 +106,11 @@ class StreamDevice : public SerialDevice {
   }
 
  private:
+  bool Refused() {
+    problem_ = "descriptor " + std::to_string(in_) + ": raw mode cannot be set (" + std::strerror(errno) + ")";
+    return false;
+  }
+
   ssize_t HungUp() {
     hungUp_ = true;
     return -1;
@@ -122,6 +130,7 @@ class StreamDevice : public SerialDevice {
   struct termios saved_{};
   int inFlags_ = -1, outFlags_ = -1;
   bool hungUp_ = false, suspended_ = false, restored_ = false;
+  std::string problem_;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ class CodedLine : public platform::SerialDevice {
 
   int Fd() const override { return inner_->Fd(); }
   bool IsSocket() const override { return inner_->IsSocket(); }
+  std::string Problem() const override { return inner_->Problem(); }
   bool Configure(const platform::LineFormat& format) override;
   ssize_t Read(uint8_t* buf, size_t n) override;
   ssize_t Write(const uint8_t* buf, size_t n) override;
@@ -59,6 +60,7 @@ class CallerLineFactory : public platform::SerialDeviceFactory {
  public:
   CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset) : inner_(inner), charset_(charset) {}
   std::unique_ptr<platform::SerialDevice> Open(int port) override;
+  std::string OpenProblem() const override { return inner_.OpenProblem(); }
   void NameLine(int port, const std::string& name) override { inner_.NameLine(port, name); }
 
  private:

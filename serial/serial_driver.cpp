@@ -129,7 +129,10 @@ int FindSlot(Driver& d, int port, Slot*& out) {
     }
   if (!freeSlot) return kNoSlot;
   std::unique_ptr<platform::SerialDevice> device = d.factory.Open(port);
-  if (!device) return kNoUart;
+  if (!device) {
+    d.problem = d.factory.OpenProblem();
+    return kNoUart;
+  }
   *freeSlot = Slot{};
   freeSlot->port = port;
   freeSlot->base = d.address[port];
@@ -195,7 +198,10 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
   if (s->device && s->hungUp) RestoreDevice(*s);
   if (!s->device) {
     s->device = d.factory.Open(port);
-    if (!s->device) return kNoUart;
+    if (!s->device) {
+      d.problem = d.factory.OpenProblem();
+      return kNoUart;
+    }
   }
   if (SpeedDivisor(speed) == 0) return kBadSpeed;
   if (parity < 0 || parity > 4) return kBadParity;
@@ -207,6 +213,7 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
   s->suspended = false;
   if (!s->device->Configure(format)) {
     // A line that refuses the format is no usable line; leave it as it was found.
+    d.problem = s->device->Problem();
     RestoreDevice(*s);
     return kNoUart;
   }

@@ -60,6 +60,8 @@ struct Driver {
   std::array<int, kPortCount + 1> irq{};
   bool initialised = false;
   std::array<Slot, 2> slots;
+  // Why the last kNoUart: the line and the reason, as the device layer tells it.
+  std::string problem;
 };
 
 // The speed table: 115200 / speed for a speed in it, 0 for any other speed.

@@ -56,6 +56,28 @@ class HeadlessStartUp(unittest.TestCase):
                     self.assertEqual(got_status, status, got_message)
                     self.assertEqual(got_message, message)
 
+    def test_a_line_that_does_not_open_is_named_with_its_reason(self):
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample", "DOOR.SYS")
+        with open(sample, "rb") as f:
+            door_sys = f.read().replace(b"COM0:", b"COM1:", 1)
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "DOORSYS.CFG", CONFIG)
+            write(folder, "DOOR.SYS", door_sys)
+            write(folder, "plain", b"x")
+            cases = [
+                ("missing device", os.path.join(folder, "ttyS9"), "no such device"),
+                ("a plain file", os.path.join(folder, "plain"), "a plain file, not a terminal"),
+            ]
+            for name, device, reason in cases:
+                with self.subTest(name):
+                    done = subprocess.run([SPLASH, "DOORSYS.CFG"], cwd=folder, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                          start_new_session=True, timeout=20,
+                                          env=dict(os.environ, SPLASH_COM1=device))
+                    self.assertEqual(done.returncode, 4, done.stderr)
+                    self.assertEqual(done.stderr.decode("cp437"),
+                                     "Error -9 opening comm port\nCOM1 is %s: %s\n" % (device, reason))
+
 
 class StartUpOnATerminal(unittest.TestCase):
     """The sysop's terminal is in curses mode when start-up fails; it comes back first."""
