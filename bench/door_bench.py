@@ -61,6 +61,98 @@ def cat_time(path):
     return elapsed
 
 
+# Keys and waiting, over several doors: echo with keys back to back, wake-ups while idle.
+
+ROUNDS = 5
+ECHO_KEYS = 1000
+IDLE_SECONDS = 60
+
+
+def to_sysop_prompt(caller):
+    """From the door's start to the sysop-number question (line input waiting)."""
+    pos = caller.wait_for("ANY KEY", timeout=15)
+    caller.send(" ")
+    pos = caller.wait_for("TITLE SCREEN", since=pos)
+    pos = caller.wait_for("ANY KEY", since=pos)
+    caller.send(" ")
+    pos = caller.wait_for("Use + and - keys", since=pos)
+    caller.send("\r")
+    pos = caller.wait_for("ANY KEY", since=pos)
+    caller.send(" ")
+    caller.wait_for("Sysop you want to Dunk", since=pos)
+    time.sleep(0.2)
+    # The harness's reader thread polls; the echo is read directly so the figure is the door's.
+    caller.closed = True
+    caller.reader.join()
+
+
+def echo_back_to_back(master, count):
+    """Milliseconds from each key to its whole echo, the next key sent as soon as it came."""
+    samples = []
+    for i in range(count):
+        key, echo = (b"7", b"7") if i % 2 == 0 else (b"\x08", b"\x08 \x08")
+        t = time.monotonic()
+        os.write(master, key)
+        got = b""
+        while not got.endswith(echo):
+            r, _, _ = select.select([master], [], [], 5)
+            if not r:
+                raise SystemExit("no echo within 5 s")
+            got += os.read(master, 4096)
+        samples.append((time.monotonic() - t) * 1000)
+    return samples
+
+
+def percentile(samples, p):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p))]
+
+
+def key_rounds(rounds=ROUNDS, idle_seconds=IDLE_SECONDS, echo_keys=ECHO_KEYS):
+    """Per round (one door each, headless, on a pty): wake-ups per idle minute at a prompt,
+    then echo p99, max and median with keys back to back. The doors idle side by side."""
+    doors = []
+    for _ in range(rounds):
+        board = Board()
+        board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
+        caller = Caller(render=False)
+        door = Door(board, [board.config("DOOR.SYS")], caller)
+        doors.append((board, caller, door))
+    for _, caller, _ in doors:
+        to_sysop_prompt(caller)
+    time.sleep(1)
+    before = [status_field(d.proc.pid, "voluntary_ctxt_switches") for _, _, d in doors]
+    time.sleep(idle_seconds)
+    after = [status_field(d.proc.pid, "voluntary_ctxt_switches") for _, _, d in doors]
+    wakeups = [(a - b) * 60.0 / idle_seconds for a, b in zip(after, before)]
+    echoes = []
+    for _, caller, _ in doors:
+        samples = echo_back_to_back(caller.master, echo_keys)
+        echoes.append((percentile(samples, 0.99), max(samples), statistics.median(samples)))
+    for board, caller, door in doors:
+        caller.hangup()
+        door.wait()
+        caller.close()
+        board.close()
+    return wakeups, echoes
+
+
+def spread(values, fmt):
+    values = sorted(values)
+    return "/".join(fmt % v for v in (values[0], statistics.median(values), values[-1]))
+
+
+def key_rows():
+    wakeups, echoes = key_rounds()
+    return [
+        ("echo, keys back to back, p99 (min/med/max of %d)" % len(echoes),
+         spread([e[0] for e in echoes], "%.3f") + " ms", "< 1 ms"),
+        ("echo, keys back to back, max", spread([e[1] for e in echoes], "%.3f") + " ms", "< 5 ms"),
+        ("echo, keys back to back, median", spread([e[2] for e in echoes], "%.3f") + " ms", ""),
+        ("wake-ups per idle minute, headless", spread(wakeups, "%.0f"), "<= 2"),
+    ]
+
+
 def main():
     board = Board()
     art = ansi_art(1 << 20)
@@ -122,7 +214,7 @@ def main():
 
     rows = [
         ("idle CPU at a prompt (10 s)", "%.3f %% of a core" % idle_cpu, "< 0.1 %"),
-        ("wake-ups per idle minute", "%d" % wakeups_per_min, "(1 per second expected)"),
+        ("wake-ups per idle minute (10 s at a pause)", "%d" % wakeups_per_min, "<= 2"),
         ("echo latency, median", "%.3f ms" % statistics.median(samples), "< 1 ms"),
         ("echo latency, 95th percentile", "%.3f ms" % sorted(samples)[int(len(samples) * .95)], ""),
         ("display 1 MiB ANSI file", "%.0f KiB/s" % (shown / 1024 / display), ""),
@@ -130,6 +222,8 @@ def main():
         ("start-up to first byte", "%.1f ms" % (first_byte * 1000), "< 20 ms"),
         ("peak RSS", "%.1f MiB" % (rss_kib / 1024), "< 8 MiB"),
     ]
+    if os.environ.get("BENCH_KEYS", "1") != "0":
+        rows += key_rows()
     w = max(len(r[0]) for r in rows)
     print("%-*s  %-22s %s" % (w, "measure", "value", "target"))
     for name, value, target in rows:

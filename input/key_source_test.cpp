@@ -8,6 +8,7 @@
 #include "frame/door.h"
 #include "input/line_input.h"
 #include "input/selection_menu.h"
+#include "line/time_accounting.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
@@ -110,6 +111,22 @@ TEST(KeySource, StatusClockIsDrawnBeforeTheKeyIsHandedBack) {
   Key k = NextKey(t.door, w);
   EXPECT_EQ(k.text, "a");
   EXPECT_NE(t.ScreenRow(25).find("12:01"), std::string::npos) << t.ScreenRow(25);
+}
+
+TEST(KeySource, AnIdleWaitWakesForWhatFallsDueOnly) {
+  // Nine quiet minutes at a prompt, the time account started off the wall clock's minute.
+  TestDoor t;
+  t.clock.SetWall(12, 0, 20);
+  line::StartTimeAccount(t.door, 60);
+  t.clock.Advance(400);
+  t.door.st.InactivitySeconds = 600;
+  t.terminal.Key("a", t.clock.MonotonicMs() + 9 * 60 * kSecond);
+  KeyWait w;
+  StartKeyWait(t.door, w);
+  EXPECT_EQ(NextKey(t.door, w).text, "a");
+  EXPECT_LE(t.waiter.waits, 2 * 9 + 1);
+  EXPECT_NE(t.ScreenRow(25).find("12:09"), std::string::npos) << t.ScreenRow(25);
+  EXPECT_EQ(t.door.st.MinutesLeft, 51);
 }
 
 TEST(KeySource, ListingLooksTakeWithoutWaiting) {
