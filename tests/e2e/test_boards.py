@@ -124,6 +124,18 @@ class GameTest(unittest.TestCase):
         for lo, hi in ((8, 9), (9, 40), (52, 78), (80, 121), (125, 128)):
             self.assertEqual(written[lo:hi], original[lo:hi], (lo, hi))
 
+    def test_a_drop_file_that_cannot_go_back_ends_with_the_reason(self):
+        self.board.write("DOOR.SYS", door_sys())
+        cfg = self.board.config("DOOR.SYS")
+        self.door = Door(self.board, [cfg], self.caller)
+        self.caller.wait_for("ANY KEY", timeout=15)
+        os.remove(self.board.path("DOOR.SYS"))  # the board took it away meanwhile
+        self.caller.hangup()
+        self.assertEqual(self.door.wait(), 5, self.door.stderr)
+        self.assertIn("Could not write back ( DOOR.SYS ): No such file or directory\n",
+                      self.door.stderr.decode("cp437"))
+        self.assertFalse(os.path.exists(self.board.path("DOOR.SYS")), "nothing created in its place")
+
 
 if __name__ == "__main__":
     unittest.main()
