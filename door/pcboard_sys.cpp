@@ -9,6 +9,7 @@
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
+#include "text/text_ops.h"
 
 namespace door {
 
@@ -76,11 +77,6 @@ void PutText(std::string& r, int at, int size, const std::string& text) {
   r.replace(static_cast<size_t>(at), static_cast<size_t>(size), FixedOut(text, size));
 }
 
-std::string TrimRight(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
-}
-
 // The board's flags are only ever raised here; the sysop's keys clear them.
 void RaiseSysopFlags(S& s, std::string_view sysopFlag) {
   if (sysopFlag == "N") s.SysopNext = -1;
@@ -127,7 +123,7 @@ void ReadRecordField(S& s, std::string_view r, const RecordField& f) {
   if (std::holds_alternative<std::monostate>(f.field)) return;
   if (auto* p = std::get_if<std::string S::*>(&f.field)) {
     if (f.kind == K::kPaddedText)
-      s.**p = TrimRight(Text(r, f.offset, f.size));
+      s.**p = text::TrimRight(Text(r, f.offset, f.size));
     else
       SetFixed(s.**p, Text(r, f.offset, f.size), f.size);
     return;
@@ -195,11 +191,11 @@ DropFileRead ParsePcboardSys12(const DropLines& file, S& s, const LineFacts&) {
   s.BaudRate = speed[0] == 'L' ? 1 : WholeNumber(TextValue(speed));
   s.PortName = s.BoardType == "PCB121" ? "COM1:" : "COM2:";
   SplitUserName(s);
-  s.GraphicsMode = TrimRight(Text(r, kGraphics12, 2)) == "Y" ? 1 : 0;
+  s.GraphicsMode = text::TrimRight(Text(r, kGraphics12, 2)) == "Y" ? 1 : 0;
   s.DropMinutesLeft = WholeNumber(std::floor(RealAt(r, kSeconds12) / 60.0));
   s.ComPort = s.PortName == "COM1:" ? 1 : 2;
   LocalWhenNoPort(s);
-  RaiseSysopFlags(s, TrimRight(Text(r, kSysopFlag, 2)));
+  RaiseSysopFlags(s, text::TrimRight(Text(r, kSysopFlag, 2)));
   return {};
 }
 

@@ -171,8 +171,7 @@ void StoreFixedDefaults(frame::DoorState& s) {
 }
 
 std::string NormaliseCommandLine(std::string_view raw) {
-  size_t b = raw.find_first_not_of(' ');
-  return text::UpperAscii(b == std::string_view::npos ? std::string_view{} : raw.substr(b));
+  return text::UpperAscii(text::TrimLeft(raw));
 }
 
 void StartDoor(frame::Door& d, const std::string& commandLine) {
@@ -191,9 +190,8 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   if (!files::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
-  size_t lead = commandLine.find_first_not_of(' ');
-  std::string_view typed = lead == std::string::npos ? std::string_view{} : std::string_view(commandLine).substr(lead);
-  TakeDropFileOption(s, typed.substr(name.size()));
+  std::string typed = text::TrimLeft(commandLine);
+  TakeDropFileOption(s, std::string_view(typed).substr(name.size()));
   s.BoardType = BoardTypeOfName(s.DropFilePath, s.BoardType);
   ParseOptions(d);
   StoreFixedDefaults(s);

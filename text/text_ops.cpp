@@ -10,11 +10,18 @@ std::string CutRange(std::string_view text, int first, int last) {
   return out;
 }
 
-std::string TrimBoth(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && text[b] == ' ') ++b;
-  while (e > b && text[e - 1] == ' ') --e;
-  return std::string(text.substr(b, e - b));
+std::string TrimBoth(std::string_view text) { return TrimLeft(TrimRight(text)); }
+
+std::string TrimLeft(std::string_view text) {
+  size_t b = 0;
+  while (b < text.size() && text[b] == ' ') ++b;
+  return std::string(text.substr(b));
+}
+
+std::string TrimRight(std::string_view text) {
+  size_t e = text.size();
+  while (e > 0 && text[e - 1] == ' ') --e;
+  return std::string(text.substr(0, e));
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -21,10 +21,21 @@ TEST(CutRange, Table) {
   for (const auto& c : cases) EXPECT_EQ(CutRange(c.text, c.first, c.last), c.want) << c.text;
 }
 
-TEST(TrimBoth, OnlyBlanks) {
-  EXPECT_EQ(TrimBoth("  a b  "), "a b");
-  EXPECT_EQ(TrimBoth("\ta\t"), "\ta\t");
-  EXPECT_EQ(TrimBoth("   "), "");
+TEST(Trims, OnlyBlanks) {
+  struct Case {
+    std::string text, both, left, right;
+  } cases[] = {
+      {"  a b  ", "a b", "a b  ", "  a b"},
+      {"\ta\t", "\ta\t", "\ta\t", "\ta\t"},
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+      {std::string(" \0 ", 3), std::string(1, '\0'), std::string("\0 ", 2), std::string(" \0", 2)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimBoth(c.text), c.both) << c.text;
+    EXPECT_EQ(TrimLeft(c.text), c.left) << c.text;
+    EXPECT_EQ(TrimRight(c.text), c.right) << c.text;
+  }
 }
 
 }  // namespace
