@@ -7,9 +7,11 @@ into the same kind of pty, start-up to the first byte, peak memory. Measures; as
 import os
 import pty
 import select
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import tty
 
@@ -137,6 +139,50 @@ def key_rounds(rounds=ROUNDS, idle_seconds=IDLE_SECONDS, echo_keys=ECHO_KEYS):
     return wakeups, echoes
 
 
+def sysop_screen_idle(idle_seconds=IDLE_SECONDS):
+    """Wake-ups per idle minute of a local door drawing its screen on a terminal (tmux), at
+    the pause after the title; None without tmux."""
+    if not shutil.which("tmux"):
+        return None
+    folder = tempfile.mkdtemp(prefix="splash-bench-")
+    sample = os.path.join(os.environ.get("SPLASH_SOURCE", "."), "sample")
+    for name in os.listdir(sample):
+        shutil.copy(os.path.join(sample, name), folder)
+    sock = "splash-bench-%d" % os.getpid()
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    env.pop("SPLASH_HEADLESS", None)
+    tmux = ["tmux", "-L", sock, "-f", "/dev/null"]
+
+    def screen():
+        return subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True).stdout
+
+    def wait_for(text, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and text not in screen():
+            time.sleep(0.05)
+
+    try:
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "sh", "-c",
+                               "cd %s && exec %s DOORCONF.CFG LOCAL" % (folder, os.environ["SPLASH_BIN"])],
+                       env=env, check=True)
+        wait_for("Please enter your full complete name?")
+        subprocess.run(tmux + ["send-keys", "Bob Jones", "Enter"], check=True)
+        wait_for("ANSI graphics")
+        subprocess.run(tmux + ["send-keys", "Y", "Enter"], check=True)
+        wait_for("ANY KEY")
+        pid = int(subprocess.run(tmux + ["list-panes", "-F", "#{pane_pid}"], capture_output=True,
+                                 text=True).stdout.split()[0])
+        time.sleep(1)
+        w0 = status_field(pid, "voluntary_ctxt_switches")
+        time.sleep(idle_seconds)
+        w1 = status_field(pid, "voluntary_ctxt_switches")
+        return (w1 - w0) * 60.0 / idle_seconds
+    finally:
+        subprocess.run(tmux + ["kill-server"], capture_output=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def spread(values, fmt):
     values = sorted(values)
     return "/".join(fmt % v for v in (values[0], statistics.median(values), values[-1]))
@@ -150,7 +196,14 @@ def key_rows():
         ("echo, keys back to back, max", spread([e[1] for e in echoes], "%.3f") + " ms", "< 5 ms"),
         ("echo, keys back to back, median", spread([e[2] for e in echoes], "%.3f") + " ms", ""),
         ("wake-ups per idle minute, headless", spread(wakeups, "%.0f"), "<= 2"),
-    ]
+    ] + sysop_rows()
+
+
+def sysop_rows():
+    woken = sysop_screen_idle()
+    if woken is None:
+        return []
+    return [("wake-ups per idle minute, sysop screen (tmux)", "%.0f" % woken, "<= 2")]
 
 
 def main():
