@@ -37,6 +37,7 @@ constexpr const char kHelp[] =
     "                     output) or fd:<n> (a descriptor); default /dev/ttyS<N-1>\n"
     "  SPLASH_CHARSET     cp437 (default) or utf8 for a UTF-8 terminal\n"
     "  SPLASH_HEADLESS=1  never open a sysop screen\n"
+    "  SPLASH_SHELL=on    let the sysop's F5 open a shell (off unless set)\n"
     "  SPLASH_ATTACH_DIR  folder of the splash-attach socket (default: the working folder)\n"
     "The game files (SYSOP.DAT, SYSOP.INS, SYSOP.DNK, TITLE, DUNK, HIT, MISS) are in the working\n"
     "folder. Exit status: 0 closed normally, 1 usage, 2 configuration file, 3 drop file,\n"

@@ -79,6 +79,19 @@ TEST(LoadTexts, MissingFileIsEmptySlotsUnreadableIsNoted) {
   EXPECT_NE(notes[0].what.find("SYSOP.DAT"), std::string::npos);
 }
 
+// The game draws a slot of ten for each hit and miss: a sample slot left empty shows no text.
+TEST(LoadTexts, SampleBoardFillsEverySlot) {
+  for (const char* name : {"SYSOP.INS", "SYSOP.DNK"}) {
+    std::vector<LoadNote> notes;
+    TextList list = LoadTextList(std::string(SPLASH_SOURCE_DIR) + "/sample/" + name, &notes);
+    EXPECT_TRUE(notes.empty()) << name;
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].number, std::to_string(i + 1)) << name;
+      EXPECT_FALSE(list[i].text.empty()) << name << " slot " << i + 1;
+    }
+  }
+}
+
 TEST(AddDunks, ThreeRecordFileBecomesTenLines) {
   TempFolder dir;
   dir.Write("SYSOP.DAT", kThree);

@@ -73,12 +73,22 @@ class Manuals(unittest.TestCase):
                 text = page_text(page)
                 missing = sorted(w for w in words if w not in text)
                 self.assertEqual(missing, [], "%s names them, %s does not" % (name, page))
-        # The door's own words are all there, and the settings it reads from the environment.
+        # The door's own words are all there, and every setting the programs read from the
+        # environment (the names as the sources spell them).
         words = help_words(run(SPLASH, "--help").stdout.decode())
         for word in ("DROPFILE=", "LOCAL", "DOORSYS", "DOOR32", "PCB121", "PCB122", "RBBS", "WILDCAT",
-                     "NETWORK", "IRQ=", "ADDR=&H", "PS2", "SPLASH_COM", "SPLASH_CHARSET",
-                     "SPLASH_HEADLESS", "SPLASH_ATTACH_DIR"):
+                     "NETWORK", "IRQ=", "ADDR=&H", "PS2"):
             self.assertIn(word, words)
+        settings = set()
+        for top in ("platform", "serial", "console", "frame", "line", "output", "input", "door", "game",
+                    "apps", "files", "text", "gamedata", "editor"):
+            for folder, _, names in os.walk(os.path.join(SOURCE, top)):
+                for n in names:
+                    if n.endswith((".cpp", ".h")) and not n.endswith(("_test.cpp", "_fuzz.cpp")):
+                        with open(os.path.join(folder, n), encoding="utf-8", errors="replace") as f:
+                            settings.update(re.findall(r'"(SPLASH_[A-Z_]*[A-Z])', f.read()))
+        self.assertIn("SPLASH_CHARSET", settings)
+        self.assertEqual(sorted(settings - words), [], "settings splash --help does not name")
 
     def test_pages_render_without_warnings(self):
         for _, _, page in PROGRAMS:
