@@ -32,7 +32,7 @@ bool InputTakenIn(frame::Door& d, WaitFor what) {
   if (what == WaitFor::kTime) return false;
   if (d.pf.terminal.KeysQueued()) return true;
   if (what != WaitFor::kKeys || d.st.BaudRate == 1) return false;
-  return !d.inputState.pendingRemote.empty() || serial::ComReceiveWaiting(d.com);
+  return !d.inputState.pendingRemote.empty() || serial::ComReceiveWaiting(d.com, d.st.ComPort);
 }
 
 int MsToNextSecond(frame::Door& d) {

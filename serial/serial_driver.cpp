@@ -342,9 +342,9 @@ void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
   }
 }
 
-bool ComReceiveWaiting(const Driver& d) {
+bool ComReceiveWaiting(const Driver& d, int port) {
   for (const Slot& s : d.slots)
-    if (s.initialised && s.rx.count > 0) return true;
+    if (s.initialised && s.port == port && s.rx.count > 0) return true;
   return false;
 }
 

@@ -88,8 +88,8 @@ bool ComLineUp(const Driver& d, int port);
 void ComService(Driver& d);
 // Descriptors a wait should block on: readable input, writable when transmit bytes wait.
 void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
-// Received bytes already in a receive ring (no device is read).
-bool ComReceiveWaiting(const Driver& d);
+// Received bytes already in the port's receive ring (no device is read).
+bool ComReceiveWaiting(const Driver& d, int port);
 // A line up whose carrier can only be learnt by asking its modem lines.
 bool ComCarrierNeedsAsking(const Driver& d);
 // Exit clean-up: restore and close every open line.
