@@ -49,7 +49,7 @@ std::span<const DropFileFormat> DropFileFormats() {
        Pcboard12Layout(),
        {kPcboardRecordSize, "the 128-byte record"},
        {kPcboardRecordSize, "the 128-byte record"},
-       ParsePcboardSys12,
+       ParsePcboardSys121,
        WritePcboardSys12,
        nullptr},
       {"PCB122",
@@ -60,7 +60,7 @@ std::span<const DropFileFormat> DropFileFormats() {
        Pcboard12Layout(),
        {kPcboardRecordSize, "the 128-byte record"},
        {kPcboardRecordSize, "the 128-byte record"},
-       ParsePcboardSys12,
+       ParsePcboardSys122,
        WritePcboardSys12,
        nullptr},
       // Port, speed and name come first; without the minutes left (line 19) the caller may not

@@ -7,7 +7,8 @@
 namespace door {
 
 DropFileRead ParsePcboardSys14(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
-DropFileRead ParsePcboardSys12(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParsePcboardSys121(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+DropFileRead ParsePcboardSys122(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
 DropFileRead ParseDoorSys(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
 DropFileRead ParseCallinfoBbs(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
 DropFileRead ParseDorinfo(const DropLines& file, frame::DoorState& s, const LineFacts& facts);

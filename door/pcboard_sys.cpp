@@ -184,12 +184,15 @@ DropFileRead ParsePcboardSys14(const DropLines& file, S& s, const LineFacts&) {
   return {};
 }
 
-DropFileRead ParsePcboardSys12(const DropLines& file, S& s, const LineFacts&) {
+namespace {
+
+// The version-12 record tells nothing of its port: the board type does (PCB121, PCB122).
+DropFileRead ParsePcboardSys12(const DropLines& file, S& s, std::string_view portName) {
   std::string_view r = file.raw;
   ReadFields(s, r, kFields12);
   std::string_view speed = Text(r, kSpeed12, 4);
   s.BaudRate = speed[0] == 'L' ? 1 : WholeNumber(TextValue(speed));
-  s.PortName = s.BoardType == "PCB121" ? "COM1:" : "COM2:";
+  s.PortName = portName;
   SplitUserName(s);
   s.GraphicsMode = text::TrimRight(Text(r, kGraphics12, 2)) == "Y" ? 1 : 0;
   s.DropMinutesLeft = WholeNumber(std::floor(RealAt(r, kSeconds12) / 60.0));
@@ -197,6 +200,16 @@ DropFileRead ParsePcboardSys12(const DropLines& file, S& s, const LineFacts&) {
   LocalWhenNoPort(s);
   RaiseSysopFlags(s, text::TrimRight(Text(r, kSysopFlag, 2)));
   return {};
+}
+
+}  // namespace
+
+DropFileRead ParsePcboardSys121(const DropLines& file, S& s, const LineFacts&) {
+  return ParsePcboardSys12(file, s, "COM1:");
+}
+
+DropFileRead ParsePcboardSys122(const DropLines& file, S& s, const LineFacts&) {
+  return ParsePcboardSys12(file, s, "COM2:");
 }
 
 std::string WritePcboardSys14(S& s, const DropLines& board, const WriteFacts&) {

@@ -166,6 +166,8 @@ TEST_F(PtyLine, WhatIsNoTerminalIsNoPort) {
   for (const char* path : {"/dev/null", "/nonexistent/splash-line"}) {
     setenv("SPLASH_COM3", path, 1);
     EXPECT_EQ(ComOpen(com, kPort, 2400, 0, 1, 8), kNoUart) << path;
+    // The driver keeps the device layer's reason for the door to show.
+    EXPECT_EQ(com.problem.rfind(std::string(path) + ": ", 0), 0u) << com.problem;
   }
 }
 
