@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "game/game.h"
 #include "platform/attach_terminal.h"
+#include "platform/event_log.h"
 #include "platform/signals.h"
 #include "serial/caller_line.h"
 
@@ -39,9 +41,11 @@ constexpr const char kHelp[] =
     "  SPLASH_HEADLESS=1  never open a sysop screen\n"
     "  SPLASH_SHELL=on    let the sysop's F5 open a shell (off unless set)\n"
     "  SPLASH_ATTACH_DIR  folder of the splash-attach socket (default: the working folder)\n"
+    "  SPLASH_LOG         a file that also gets the log lines (problems, each session's end)\n"
     "The game files (SYSOP.DAT, SYSOP.INS, SYSOP.DNK, TITLE, DUNK, HIT, MISS) are in the working\n"
     "folder. Exit status: 0 closed normally, 1 usage, 2 configuration file, 3 drop file,\n"
-    "4 the caller's line, 5 writing the drop file back, 6 an internal failure. See splash(6).\n";
+    "4 the caller's line, 5 writing the drop file back, 6 an internal failure, 7 the score\n"
+    "could not be saved. See splash(6).\n";
 
 // The first line in light red, the examples after it in yellow, when a person reads them;
 // a board's log gets the plain text.
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
   serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(std::getenv("SPLASH_CHARSET")));
   platform::PollWaiter waiter;
   platform::SystemRandom random;
+  // Problems and the end of every session: the system log, and SPLASH_LOG when set.
+  platform::SystemLog log(clock, std::getenv("SPLASH_LOG"));
   frame::ProgramEnd end;
   {
     // The caller's line may be the controlling terminal; the terminal layer checks that.
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
         platform::OpenAttachableTerminal(platform::OpenSysopTerminal(-1));
     platform::Platform pf{clock, *terminal, serialFactory, waiter, random};
     frame::Door d(pf);
+    d.log = &log;
     try {
       game::RunGame(d, commandLine);
     } catch (const frame::ProgramEnd& e) {
@@ -97,10 +104,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       // Not an ending of the door's own: still unwind, so line and terminal come back.
       end = {frame::kExitFault, std::string("splash: unexpected failure: ") + e.what()};
+      log.Write(end.message);
     }
     // Door (serial lines) first, then the terminal, are restored by their destructors here,
     // so the message below lands on a sane terminal.
   }
-  if (!end.message.empty()) ReportEnd(end.message);
+  // A stdio or socket door's standard error is the caller's screen: the log has it already.
+  std::vector<std::string> lines = platform::LineNamesFromEnvironment();
+  for (std::string& name : devices.NamedLines()) lines.push_back(std::move(name));
+  if (!end.message.empty() && !platform::StandardErrorIsCallerLine(lines)) ReportEnd(end.message);
   return end.status;
 }

@@ -5,6 +5,7 @@
 #include "door/drop_file_rules.h"
 #include "files/read.h"
 #include "files/replace.h"
+#include "frame/diagnostics.h"
 #include "frame/exit_status.h"
 #include "frame/upcalls.h"
 #include "input/display_files.h"
@@ -20,6 +21,8 @@ namespace {
 void Farewell(frame::Door& d) {
   output::DoorPrint(d, "Closing Door ", 0, 0, 10);
   for (int i = 0; i < 3; ++i) {
+    // Once the caller is gone (d.ending) the delays return at once: the board may kill the
+    // door soon after a hang-up, and the drop file must be back by then.
     line::Delay(d, 1);
     output::DoorPrint(d, ". ", 0, 0, 13);
   }
@@ -30,11 +33,10 @@ void Farewell(frame::Door& d) {
   output::DoorPrint(d, ". . .", 0, 1, 13);
 }
 
-// The one message of a write-back that failed, shown locally and handed on to the end.
+// The one message of a write-back that failed, shown locally, logged and handed on to the end.
 std::string WriteBackFailed(frame::Door& d, const std::string& reason) {
   std::string message = "Could not write back ( " + d.st.DropFilePath + " ): " + reason;
-  output::LocalColour(d, 12, 0);
-  output::LocalPrint(d, message, 1);
+  frame::TellSysop(d, message, 12);
   return message;
 }
 
@@ -58,6 +60,8 @@ std::string WriteDropFile(frame::Door& d) {
 // no more than two farewells are ever nested.
 void CloseDoor(frame::Door& d) {
   ++d.closingDepth;
+  // Whoever ended the session said why first; a closing nobody explained is the normal one.
+  frame::NoteSessionEnd(d, frame::SessionEnd::kNormal);
   if (d.closingDepth <= 2) Farewell(d);
 
   frame::ProgramEnd end{frame::kExitOk, ""};
@@ -68,8 +72,14 @@ void CloseDoor(frame::Door& d) {
       end.message = failed;
     }
   }
+  if (d.session.hits == frame::HitsOutcome::kNotSaved && end.status == frame::kExitOk) {
+    end.status = frame::kExitScoreNotSaved;
+    end.message = "SYSOP.DAT was not saved: " + d.session.saveProblem;
+  }
+  d.st.MinutesLeft = line::MinutesLeftNow(d);
+  frame::ReportSessionEnd(d);
   // Nothing to restore for file sharing here: no retry count was changed at start-up.
-  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:") serial::ComClose(d.com, d.st.ComPort);
+  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:") (void)serial::ComClose(d.com, d.st.ComPort);  // its result is not looked at
   // Whatever is still open, the driver's destructor restores the line on the way out.
   throw end;
 }

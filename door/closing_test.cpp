@@ -6,8 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
+#include "frame/exit_status.h"
+#include "input/line_input.h"
+#include "input/sysop_keys.h"
+#include "line/time_accounting.h"
+#include "output/output_primitives.h"
+#include "output/time_warnings.h"
+#include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
 namespace door {
@@ -181,6 +187,126 @@ TEST(CloseDoor, DropFileNeverWrittenTwice) {
   t.door.dropFileWritten = true;
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitOk);
+}
+
+// However the caller goes (carrier detect down, the line hung up so reads and writes fail),
+// whether the door is waiting for a key or printing, nobody watches the farewell: its three
+// one-second waits are skipped and the drop file goes straight back. The fake clock moves
+// only when the door waits, so the time from the loss to the end is what the door waited.
+TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
+  struct Form {
+    const char* name;
+    void (*drop)(testing_support::FakeLine&);
+  } forms[] = {
+      {"carrier detect down", [](testing_support::FakeLine& l) { l.carrier = false; }},
+      {"line hung up (end of file, EIO, a failed write)", [](testing_support::FakeLine& l) { l.hungUp = true; }},
+  };
+  for (const Form& form : forms) {
+    for (bool printing : {false, true}) {
+      SCOPED_TRACE(std::string(form.name) + (printing ? ", while printing" : ", while waiting for a key"));
+      ScratchFolder folder;
+      auto before = HandOver("DOOR.SYS");
+      RemoteDoor t("DOORSYS");
+      line::StartTimeAccount(t.door, 30);
+      int64_t lostAt = -1;
+      if (printing) {
+        form.drop(*t.line);
+        lostAt = t.clock.MonotonicMs();
+      } else {
+        int64_t dropAt = t.clock.MonotonicMs() + 5000;
+        t.waiter.onWait = [&] {
+          if (lostAt < 0 && t.clock.MonotonicMs() >= dropAt) {
+            form.drop(*t.line);
+            lostAt = t.clock.MonotonicMs();
+          }
+        };
+      }
+      int status = testing_support::ExitStatusOf([&] {
+        if (printing) output::DoorPrint(t.door, "Hello", 0, 1, 7);
+        input::GetInput(t.door, "Name? ", 10, 7);
+      });
+      EXPECT_EQ(status, frame::kExitOk);
+      ASSERT_GE(lostAt, 0);
+      // One wait step may pass before the loss is seen; the farewell alone would take 3000 ms.
+      EXPECT_LE(t.clock.MonotonicMs() - lostAt, 1000) << "the farewell waited";
+      EXPECT_NE(std::filesystem::last_write_time("DOOR.SYS"), before) << "written back";
+      EXPECT_NE(Screen(t).find("Carrier Dropped..."), std::string::npos) << Screen(t);
+      EXPECT_EQ(t.log.Count("carrier lost"), 1) << testing::PrintToString(t.log.lines);
+    }
+  }
+}
+
+// Every way a session ends leaves one line for the sysop: node, caller, how, minutes, hits.
+TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
+  struct Case {
+    const char* how;
+    void (*end)(RemoteDoor&);
+  } cases[] = {
+      {"normal", [](RemoteDoor& t) { door::CloseDoor(t.door); }},
+      {"carrier lost", [](RemoteDoor& t) {
+         t.line->carrier = false;
+         input::GetInput(t.door, "Name? ", 10, 7);
+       }},
+      {"time up", [](RemoteDoor& t) { output::CheckTimeWarnings(t.door, 0); }},
+      {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door, "Name? ", 10, 7); }},
+      {"sysop", [](RemoteDoor& t) {
+         int64_t deadline = t.clock.MonotonicMs() + 300000;
+         input::HandleSysopKey(t.door, platform::keys::F8, deadline);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ScratchFolder folder;
+    RemoteDoor t;
+    t.door.st.NodeNumber = 3;
+    t.door.st.UserName = "JOHN SMITH";
+    line::StartTimeAccount(t.door, 30);
+    EXPECT_EQ(testing_support::ExitStatusOf([&] { c.end(t); }), frame::kExitOk);
+    ASSERT_EQ(t.log.Count("session end:"), 1) << testing::PrintToString(t.log.lines);
+    const std::string& line = t.log.lines.back();
+    EXPECT_EQ(line.rfind("session end: node 3, caller JOHN SMITH, " + std::string(c.how) + ", ", 0), 0u) << line;
+    EXPECT_NE(line.find(" minutes left, no game"), std::string::npos) << line;
+  }
+}
+
+TEST(CloseDoor, SessionEndLineTellsWhatBecameOfTheHits) {
+  struct Case {
+    frame::HitsOutcome hits;
+    int count;
+    const char* text;
+    int status;
+  } cases[] = {
+      {frame::HitsOutcome::kCutShort, 0, "game cut short, no hits saved", frame::kExitOk},
+      {frame::HitsOutcome::kSaved, 3, "3 hits saved", frame::kExitOk},
+      {frame::HitsOutcome::kSaved, 1, "1 hit saved", frame::kExitOk},
+      {frame::HitsOutcome::kNotSaved, 2, "2 hits NOT saved", frame::kExitScoreNotSaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchFolder folder;
+    TestDoor t;
+    t.door.st.BoardType = "LOCAL";
+    t.door.session.hits = c.hits;
+    t.door.session.hitCount = c.count;
+    t.door.session.saveProblem = "SYSOP.DAT: Permission denied";
+    frame::ProgramEnd end = Close(t);
+    EXPECT_EQ(end.status, c.status);
+    if (c.status == frame::kExitScoreNotSaved) {
+      EXPECT_EQ(end.message, "SYSOP.DAT was not saved: SYSOP.DAT: Permission denied");
+    }
+    ASSERT_FALSE(t.log.lines.empty());
+    EXPECT_NE(t.log.lines.back().find(c.text), std::string::npos) << t.log.lines.back();
+  }
+}
+
+TEST(CloseDoor, WriteBackFailureIsReported) {
+  ScratchFolder folder;
+  RemoteDoor t("DOORSYS");
+  t.door.st.DropFilePath = "gone/DOOR.SYS";
+  frame::ProgramEnd end = Close(t);
+  EXPECT_EQ(end.status, frame::kExitWriteBack);
+  EXPECT_EQ(t.log.Count("Could not write back ( gone/DOOR.SYS ): No such file or directory"), 1)
+      << testing::PrintToString(t.log.lines);
 }
 
 }  // namespace

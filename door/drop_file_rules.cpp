@@ -26,10 +26,7 @@ void SplitUserName(frame::DoorState& s) {
 
 void DropFilePresenceTest(frame::Door& d) {
   if (files::FileExists(d.st.DropFilePath)) return;
-  std::string message = "Could not find ( " + d.st.DropFilePath + " )!";
-  output::LocalColour(d, 12, 0);
-  output::LocalPrint(d, message, 1);
-  throw frame::ProgramEnd{frame::kExitDropFile, message};
+  frame::EndWithMessage(d, frame::kExitDropFile, "Could not find ( " + d.st.DropFilePath + " )!");
 }
 
 void BeginDropFileRead(frame::Door& d) {

@@ -70,10 +70,7 @@ void LocalLogin(frame::Door& d) {
   auto& s = d.st;
   // Without a sysop terminal nobody can answer the questions; waiting would hang a script.
   if (!d.pf.terminal.Attached()) {
-    std::string message = "Local mode needs the sysop's terminal to ask for the player's name!";
-    output::LocalColour(d, 12, 0);
-    output::LocalPrint(d, message, 1);
-    throw frame::ProgramEnd{frame::kExitUsage, message};
+    frame::EndWithMessage(d, frame::kExitUsage, "Local mode needs the sysop's terminal to ask for the player's name!");
   }
   s.DataBits = 8;
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;

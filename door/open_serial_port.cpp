@@ -44,23 +44,15 @@ int OptionValue(const std::string& text, size_t from) {
   return static_cast<int>(negative ? -value : value);
 }
 
-// Each line of the message on the local screen; all of it to the end of the program.
-[[noreturn]] void PortFailure(frame::Door& d, const std::string& message) {
-  for (size_t from = 0, lf; from <= message.size(); from = lf + 1) {
-    lf = message.find('\n', from);
-    if (lf == std::string::npos) lf = message.size();
-    output::LocalPrint(d, message.substr(from, lf - from), 1);
-  }
-  throw frame::ProgramEnd{frame::kExitPort, message};
-}
-
-// The code alone says only that the line is not there; the sysop needs which line and why.
-std::string OpeningFailure(const frame::Door& d, int rc) {
+// The code alone says only that the line is not there; the sysop needs which line and why,
+// in a second line.
+[[noreturn]] void OpeningFailure(frame::Door& d, int rc) {
   std::string message = "Error " + std::to_string(rc) + " opening comm port";
-  if (rc != serial::kNoUart) return message;
+  if (rc != serial::kNoUart) frame::EndWithMessage(d, frame::kExitPort, message);
   std::string port = "COM" + std::to_string(d.st.ComPort);
   const std::string& why = d.com.problem;
-  return message + "\n" + (why.empty() ? port + " gave no reason" : port + " is " + why);
+  std::string reason = why.empty() ? port + " gave no reason" : port + " is " + why;
+  frame::EndWithLines(d, frame::kExitPort, {{message, 12}, {reason, 12}});
 }
 
 }  // namespace
@@ -71,7 +63,7 @@ void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::str
   int address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);
   if (irq != 0 && address != 0) {
     if (serial::ComSetResources(d.com, d.st.ComPort, address, irq) != serial::kOk)
-      PortFailure(d, "Not able to set new IRQ and Address");
+      frame::EndWithLines(d, frame::kExitPort, {{"Not able to set new IRQ and Address", -1}});
   }
 
   int parity = 0, stopBits = 0, dataBits = 0;
@@ -86,8 +78,7 @@ void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::str
   }
   int rc = serial::ComOpen(d.com, d.st.ComPort, d.st.BaudRate, parity, stopBits, dataBits);
   if (rc != serial::kOk) {
-    output::LocalColour(d, 12, 0);
-    PortFailure(d, OpeningFailure(d, rc));
+    OpeningFailure(d, rc);
   }
   d.startedRemote = true;
 }

@@ -32,28 +32,13 @@ constexpr std::string_view kExample2 = "         DOOR DOORCONF.CFG LOCAL  (for l
 // The examples name the program as the old boards did; this one says what it is called here.
 constexpr std::string_view kProgramLine = "         (DOOR is splash; splash --help lists every option)";
 
-// One line in light red on the local screen; the same text goes to standard error from main,
-// once the sysop's terminal is back, so a board's log keeps it.
-[[noreturn]] void EndWithMessage(frame::Door& d, int status, const std::string& message) {
-  output::LocalColour(d, 12, 0);
-  output::LocalPrint(d, message, 1);
-  throw frame::ProgramEnd{status, message};
-}
-
 // A drop file that cannot serve: one message naming it, before any port is opened.
 [[noreturn]] void RefuseDropFile(frame::Door& d, const std::string& message) {
-  EndWithMessage(d, frame::kExitDropFile, message);
+  frame::EndWithMessage(d, frame::kExitDropFile, message);
 }
 
-[[noreturn]] void UsageEnd(frame::Door& d, const std::string& message) {
-  output::LocalColour(d, 12, 0);
-  output::LocalPrint(d, message, 1);
-  output::LocalColour(d, 14, 0);
-  output::LocalPrint(d, kExample1, 1);
-  output::LocalPrint(d, kExample2, 1);
-  output::LocalPrint(d, kProgramLine, 1);
-  throw frame::ProgramEnd{frame::kExitUsage, message + "\n" + std::string(kExample1) + "\n" + std::string(kExample2) +
-                                                 "\n" + std::string(kProgramLine)};
+[[noreturn]] void UsageEnd(frame::Door& d, std::string_view message) {
+  frame::EndWithLines(d, frame::kExitUsage, {{message, 12}, {kExample1, 14}, {kExample2, 14}, {kProgramLine, 14}});
 }
 
 // Position (from 1) of the first occurrence of word in text, 0 when absent.
@@ -87,7 +72,7 @@ bool TakeWord(std::string& line, std::string_view keyword) {
 
 void ReadConfiguration(frame::Door& d, const std::string& name) {
   auto fail = [&](const std::string& reason) {
-    EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) " + reason);
+    frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) " + reason);
   };
   std::error_code ec;
   if (std::filesystem::is_directory(files::ResolvePath(name), ec)) fail("is a folder, not a file!");
@@ -187,7 +172,7 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
   if (name.empty()) UsageEnd(d, "No configuration file given!");
   if (text::UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
-  if (!files::FileExists(name)) EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
+  if (!files::FileExists(name)) frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
   std::string typed = text::TrimLeft(commandLine);

@@ -6,8 +6,10 @@
 #include "console/windows.h"
 #include "frame/door_state.h"
 #include "frame/input_state.h"
+#include "frame/session.h"
 #include "frame/time_account.h"
 #include "frame/upcalls.h"
+#include "platform/event_log.h"
 #include "platform/platform.h"
 #include "platform/video_buffer.h"
 #include "serial/serial_driver.h"
@@ -36,11 +38,17 @@ struct Door {
   // Closing: how many closings are running, and whether the drop file was written.
   int closingDepth = 0;
   bool dropFileWritten = false;
-  // A signal (hang-up, terminate) asked the door to end: nobody is left to watch the
-  // farewell, so waits return at once and the drop file goes back within the board's grace time.
+  // The caller is gone (carrier lost in any form) or a signal asked the door to end: nobody
+  // is left to watch the farewell, so waits return at once and the drop file goes back
+  // within the board's grace time.
   bool ending = false;
   // Set when the call started remote; a lost carrier later does not make it a local call.
   bool startedRemote = false;
+
+  // Where problems and the end of the session are reported (main installs the system log;
+  // a test may install its own). None: nothing is logged.
+  platform::EventLog* log = nullptr;
+  Session session;
 };
 
 }  // namespace frame

@@ -1,4 +1,5 @@
 #include "door/closing.h"
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "game/game.h"
 #include "line/carrier.h"
@@ -10,6 +11,8 @@
 namespace game {
 
 namespace {
+
+constexpr const char* kNotSavedText = "Sorry, your score could not be saved.";
 
 // Asks until the caller names a sysop; returns the slot.
 int ChooseSysop(frame::Door& d, const Game& g) {
@@ -47,17 +50,22 @@ bool Throw(frame::Door& d, const Game& g) {
 }
 
 // Adds the hits to SYSOP.DAT as it is now on disk (another node may have saved meanwhile).
+// A failed save is the sysop's to hear about with its reason; the caller is told in one line,
+// and the listing that follows shows the counts as they stand on disk, never this game's.
 void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   std::string error;
   gamedata::SysopList saved;
+  d.session.hitCount = hits;
   if (gamedata::AddDunks(files::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
     g.sysops = saved;
+    d.session.hits = frame::HitsOutcome::kSaved;
     return;
   }
-  gamedata::SysopEntry& e = g.sysops[static_cast<size_t>(slot - 1)];
-  int sum = e.count + hits;
-  e.count = static_cast<int16_t>(sum > gamedata::kMaxCount ? gamedata::kMaxCount : sum);
-  output::LocalPrint(d, "SYSOP.DAT was not saved: " + error, 1);
+  d.session.hits = frame::HitsOutcome::kNotSaved;
+  d.session.saveProblem = error.empty() ? std::string("unknown reason") : error;
+  frame::TellSysop(d, "SYSOP.DAT was not saved: " + d.session.saveProblem);
+  output::DoorPrint(d, kNotSavedText, 0, 1, 12);
+  output::NewLines(d, 1);
 }
 
 }  // namespace
@@ -78,6 +86,8 @@ int DrawOneToTen(frame::Door& d) {
 
 void DunkGame(frame::Door& d, Game& g) {
   int slot = ChooseSysop(d, g);
+  // From here until the save, an ending of the door frame cuts the game short.
+  d.session.hits = frame::HitsOutcome::kCutShort;
   int hits = 0;
   for (int ballsLeft = 5; ballsLeft > 0; --ballsLeft)
     if (Throw(d, g)) ++hits;

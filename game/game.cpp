@@ -3,6 +3,7 @@
 #include "input/line_printing.h"
 #include "input/selection_menu.h"
 #include "door/closing.h"
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "door/start_door.h"
 #include "line/carrier.h"
@@ -22,8 +23,8 @@ void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d, 
 bool TellNotes(frame::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
   for (const gamedata::LoadNote& n : notes) {
     // A file that could not be read at all: the file layer's message names it already.
-    if (n.record == 0) LocalLine(d, n.what);
-    else LocalLine(d, std::string(file) + " record " + std::to_string(n.record) + ": " + n.what);
+    if (n.record == 0) frame::TellSysop(d, n.what);
+    else frame::TellSysop(d, std::string(file) + " record " + std::to_string(n.record) + ": " + n.what);
   }
   return !notes.empty();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/door.h"
+#include "frame/exit_status.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
 #include "tests/support/fakes.h"
@@ -152,6 +153,25 @@ TEST_F(GameFolder, LocalGameFromTheMenuSavesLowerCaseFileUnderItsOwnName) {
   EXPECT_FALSE(dir_.Exists("SYSOP.DAT"));
 }
 
+// A save that fails: the sysop hears why, the caller hears in one line that the score was not
+// saved and never sees a count that is not on disk, and the door ends with its own status.
+TEST_F(GameFolder, FailedSaveIsToldAndNeverShownAsSaved) {
+  Game g;
+  LoadGameData(t_.door, g);
+  auto line = t_.ConnectCaller();
+  // Whoever replaced the file meanwhile, it can no longer be read or replaced.
+  std::filesystem::remove(dir_.File("SYSOP.DAT"));
+  std::filesystem::create_directory(dir_.File("SYSOP.DAT"));
+  ScriptThreeHitGame();
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), frame::kExitScoreNotSaved);
+  EXPECT_NE(line->sent.find("Sorry, your score could not be saved."), std::string::npos);
+  EXPECT_EQ(ScreensShowing("1 Bob    Jones     15", -1), 0) << "a count that was not saved";
+  EXPECT_GT(ScreensShowing("1 Bob    Jones     12", 1), 0) << "the listing shows the counts as they stand";
+  EXPECT_EQ(g.sysops[0].count, 12);
+  ASSERT_EQ(t_.log.Count("SYSOP.DAT was not saved: "), 1) << testing::PrintToString(t_.log.lines);
+  EXPECT_EQ(t_.log.Count("3 hits NOT saved"), 1) << testing::PrintToString(t_.log.lines);
+}
+
 TEST_F(GameFolder, GameCutShortSavesNothing) {
   Game g;
   LoadGameData(t_.door, g);
@@ -159,6 +179,7 @@ TEST_F(GameFolder, GameCutShortSavesNothing) {
   Type({" ", "2", "\r", "\r", " ", "\r", " "});  // two balls thrown, then the caller walks away
   EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
   EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);
+  EXPECT_EQ(t_.log.Count("game cut short, no hits saved"), 1) << testing::PrintToString(t_.log.lines);
 }
 
 TEST_F(GameFolder, LoadingTellsOnlyTheSysopAndNotesBadRecords) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/upcalls.h"
 #include "line/carrier.h"
@@ -29,6 +30,7 @@ void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
   d.st.MinutesLeft = minutes;
   if (minutes < 7) output::CheckTimeWarnings(d, minutes);
   if (NowMs(d) >= w.deadlineMs) {
+    frame::NoteSessionEnd(d, frame::SessionEnd::kInactivity);
     output::DoorPrint(d, "Sorry, but your keyboard time has expired!", 1, 1, 12);
     frame::CloseDoor(d);
   }

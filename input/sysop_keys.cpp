@@ -7,6 +7,7 @@
 #include "console/windows.h"
 #include "output/status_line.h"
 #include "frame/upcalls.h"
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "output/output_primitives.h"
 #include "files/private_file.h"
@@ -92,8 +93,8 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
     if (!files::RemoveFile(kScreenSaveFile, &why) && problem.empty()) problem = "Cannot delete " + why;
   }
   ++d.video.generation;  // the whole screen is shown again
-  if (!problem.empty()) output::LocalPrint(d, problem, 1);
-  if (status < 0) output::LocalPrint(d, "No shell could be started.", 1);
+  if (!problem.empty()) frame::TellSysop(d, problem);
+  if (status < 0) frame::TellSysop(d, "No shell could be started.");
 
   output::NewLines(d, 2);
   output::DoorPrint(d, "Thank you for waiting!", 0, 1, 11);
@@ -111,6 +112,7 @@ void ShellOff(frame::Door& d) {
 
 void ReturnToBoard(frame::Door& d) {
   output::NewLines(d, 3);
+  frame::NoteSessionEnd(d, frame::SessionEnd::kSysop);
   output::DoorPrint(d, "Sysop requested you return to PCBoard...", 1, 1, 12);
   frame::CloseDoor(d);
 }

@@ -5,6 +5,7 @@
 
 #include "console/attribute.h"
 #include "console/windows.h"
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/upcalls.h"
 #include "line/wait.h"
@@ -103,6 +104,9 @@ void Delay(frame::Door& d, int seconds) {
 }
 
 void CarrierLostExit(frame::Door& d) {
+  // Nobody is left to watch the farewell: its waits are skipped from here on.
+  d.ending = true;
+  frame::NoteSessionEnd(d, frame::SessionEnd::kCarrierLost);
   console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(12, 0));
   console::WinPrint(d.win, d.st.CurrentWindow, "\r\nCarrier Dropped...\r\n");
   d.st.BaudRate = 1;

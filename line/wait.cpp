@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
@@ -23,6 +24,8 @@ bool SignalAsksToEnd() { return platform::HangupPending() || platform::Terminate
 void EndOnSignal(frame::Door& d) {
   if (d.ending || !SignalAsksToEnd()) return;
   d.ending = true;
+  // SIGHUP is the line hanging up; SIGTERM and SIGINT are someone asking the door to stop.
+  frame::NoteSessionEnd(d, platform::HangupPending() ? frame::SessionEnd::kCarrierLost : frame::SessionEnd::kSignal);
   CarrierLostExit(d);
 }
 

@@ -1,5 +1,6 @@
 #include "output/time_warnings.h"
 
+#include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/upcalls.h"
 #include "output/output_primitives.h"
@@ -26,6 +27,7 @@ void CheckTimeWarnings(frame::Door& d, int minutesLeft) {
     NewLines(d, 2);
     d.st.TimeCheckGuard = "N";
     d.st.LastWarning = 99;
+    frame::NoteSessionEnd(d, frame::SessionEnd::kTimeUp);
     DoorPrint(d, "Sorry, but your time is up!", 1, 1, 12);
     frame::CloseDoor(d);
   }

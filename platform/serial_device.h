@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace platform {
@@ -70,6 +71,12 @@ class TermiosDeviceFactory : public SerialDeviceFactory {
   std::unique_ptr<SerialDevice> Open(int port) override;
   void NameLine(int port, const std::string& name) override { named_[port] = name; }
   std::string OpenProblem() const override { return problem_; }
+  // The lines drop files named ("-", "fd:<n>"), so main can tell whether stderr is one of them.
+  std::vector<std::string> NamedLines() const {
+    std::vector<std::string> names;
+    for (const auto& [port, name] : named_) names.push_back(name);
+    return names;
+  }
 
  private:
   std::map<int, std::string> named_;

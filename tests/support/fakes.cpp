@@ -144,6 +144,7 @@ namespace {
 void SetUpTestDoor(TestDoor& t) {
   t.clock.SetWall(12, 0, 0);
   t.door.up = &door::DoorUpcalls();
+  t.door.log = &t.log;
   auto& w = t.door.win;
   t.door.st.CurrentWindow = 1;
   console::WinDefine(w, 1, 0, 1, 1, 23, 80);

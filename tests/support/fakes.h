@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/door.h"
+#include "platform/event_log.h"
 #include "platform/platform.h"
 
 namespace testing_support {
@@ -119,6 +120,19 @@ class FakeRandom : public platform::Random {
   size_t next = 0;
 };
 
+// The event log of a test door: the lines as they were reported.
+class RecordingLog : public platform::EventLog {
+ public:
+  void Write(std::string_view line) override { lines.emplace_back(line); }
+  // Lines holding the text.
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> lines;
+};
+
 // A door on fakes, with the two windows defined as start-up defines them.
 struct TestDoor {
   TestDoor();
@@ -132,6 +146,7 @@ struct TestDoor {
   FakeRandom random;
   platform::Platform pf{clock, terminal, serial, waiter, random};
   frame::Door door{pf};
+  RecordingLog log;  // installed as the door's event log
 
   // Local mode with the defaults start-up stores (ValidChars, colours, hints, texts).
   void SetDefaults();

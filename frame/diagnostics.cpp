@@ -1,0 +1,80 @@
+#include "frame/diagnostics.h"
+
+#include "console/attribute.h"
+#include "console/windows.h"
+#include "frame/door.h"
+
+namespace frame {
+
+void Report(Door& d, std::string_view problem) {
+  if (d.log == nullptr) return;
+  std::string line;
+  if (d.st.NodeNumber > 0) line = "node " + std::to_string(d.st.NodeNumber) + ": ";
+  line += problem;
+  d.log->Write(line);
+}
+
+void TellSysop(Door& d, std::string_view problem, int colour) {
+  if (colour >= 0)
+    (void)console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(colour, 0));  // window exists
+  std::string shown(problem);
+  shown += "\r\n";
+  (void)console::WinPrint(d.win, d.st.CurrentWindow, shown);  // the screen is best effort; the log keeps it
+  Report(d, problem);
+}
+
+void NoteSessionEnd(Door& d, SessionEnd why) {
+  if (d.session.endNoted) return;
+  d.session.endNoted = true;
+  d.session.end = why;
+}
+
+const char* SessionEndText(SessionEnd why) {
+  switch (why) {
+    case SessionEnd::kNormal: return "normal";
+    case SessionEnd::kCarrierLost: return "carrier lost";
+    case SessionEnd::kTimeUp: return "time up";
+    case SessionEnd::kInactivity: return "inactivity";
+    case SessionEnd::kSysop: return "sysop";
+    case SessionEnd::kSignal: return "signal";
+  }
+  return "normal";
+}
+
+namespace {
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string HitsText(const Session& s) {
+  switch (s.hits) {
+    case HitsOutcome::kNoGame: return "no game";
+    case HitsOutcome::kCutShort: return "game cut short, no hits saved";
+    case HitsOutcome::kSaved:
+      return std::to_string(s.hitCount) + (s.hitCount == 1 ? " hit saved" : " hits saved");
+    case HitsOutcome::kNotSaved:
+      return std::to_string(s.hitCount) + (s.hitCount == 1 ? " hit NOT saved" : " hits NOT saved");
+  }
+  return "no game";
+}
+
+}  // namespace
+
+std::string SessionEndLine(const Door& d) {
+  std::string line = "session end: node " + std::to_string(d.st.NodeNumber);
+  std::string caller = Trimmed(d.st.UserName);
+  line += ", caller " + (caller.empty() ? std::string("(none)") : caller);
+  line += ", ";
+  line += SessionEndText(d.session.end);
+  line += ", " + std::to_string(d.st.MinutesLeft) + (d.st.MinutesLeft == 1 ? " minute left, " : " minutes left, ");
+  line += HitsText(d.session);
+  return line;
+}
+
+void ReportSessionEnd(Door& d) {
+  if (d.log != nullptr) d.log->Write(SessionEndLine(d));
+}
+
+}  // namespace frame

@@ -1,0 +1,50 @@
+// Where the sysop reads what happened when nobody watched the screen: the system log and,
+// when the sysop names one, a file of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+class EventLog {
+ public:
+  virtual ~EventLog() = default;
+  // One event, one line (no line end).
+  virtual void Write(std::string_view line) = 0;
+};
+
+// syslog(3) with ident "splash"; with a file name (SPLASH_LOG) also appended there, one
+// timestamped line per write(2) with O_APPEND, so several nodes can share the file. A file
+// created here gets mode 0600. Never writes to standard error.
+class SystemLog : public EventLog {
+ public:
+  SystemLog(const Clock& clock, const char* fileName);
+  ~SystemLog() override;
+  SystemLog(const SystemLog&) = delete;
+  SystemLog& operator=(const SystemLog&) = delete;
+  void Write(std::string_view line) override;
+
+ private:
+  const Clock& clock_;
+  std::string fileName_;
+  int fd_ = -1;
+  bool fileProblemTold_ = false;
+};
+
+// The line as it stands in the file: "YYYY-MM-DD HH:MM:SS splash[pid]: text\n". Control
+// characters in the text become '?', so one event stays one line.
+std::string LogFileLine(const WallTime& t, long pid, std::string_view text);
+
+// True when standard error reaches the caller: the same file as one of the caller's lines
+// ("-" = standard input/output, "fd:<n>", or a device path), or a socket. A message written
+// there would land on the caller's screen.
+bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames);
+
+// The caller's lines named in the environment (every SPLASH_COM<N> that is set).
+std::vector<std::string> LineNamesFromEnvironment();
+
+}  // namespace platform

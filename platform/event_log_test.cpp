@@ -1,0 +1,141 @@
+#include "platform/event_log.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+class FixedClock : public Clock {
+ public:
+  WallTime Now() const override { return {2026, 12, 23, 9, 5, 7}; }
+  int64_t MonotonicMs() const override { return 0; }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(EventLog, FileLineIsStampedAndOneLine) {
+  EXPECT_EQ(LogFileLine({2026, 1, 2, 3, 4, 5}, 42, "node 1: SYSOP.DAT: Permission denied"),
+            "2026-01-02 03:04:05 splash[42]: node 1: SYSOP.DAT: Permission denied\n");
+  // A name from a drop file cannot split the line or send codes to whoever reads the log.
+  EXPECT_EQ(LogFileLine({2026, 1, 2, 3, 4, 5}, 1, "caller A\r\nB\x1b[2J"), "2026-01-02 03:04:05 splash[1]: caller A??B?[2J\n");
+}
+
+TEST(EventLog, FileIsCreatedPrivateAndAppendedTo) {
+  testing_support::TempFolder folder;
+  FixedClock clock;
+  const std::string path = folder.File("splash.log");
+  folder.Write("splash.log", "an earlier line\n");
+  ::chmod(path.c_str(), 0644);
+  {
+    SystemLog log(clock, path.c_str());
+    log.Write("first");
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "an existing file keeps its mode";
+
+  const std::string fresh = folder.File("new.log");
+  {
+    SystemLog log(clock, fresh.c_str());
+    log.Write("one");
+    log.Write("two");
+  }
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::vector<std::string> lines = Lines(folder.Read("new.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("2026-12-23 09:05:07 splash[", 0), 0u) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("]: two")) << lines[1];
+  EXPECT_EQ(Lines(folder.Read("splash.log")).size(), 2u);
+}
+
+TEST(EventLog, NodesSharingOneFileNeverMixLines) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.File("shared.log");
+  const std::string body(300, 'x');
+  constexpr int kWriters = 4, kLines = 200;
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FixedClock clock;
+      SystemLog log(clock, path.c_str());
+      for (int i = 0; i < kLines; ++i) log.Write("writer " + std::to_string(w) + " " + body);
+      ::_exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  std::vector<std::string> lines = Lines(folder.Read("shared.log"));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kWriters * kLines));
+  for (const std::string& l : lines) ASSERT_TRUE(l.ends_with(" " + body)) << l;
+}
+
+TEST(EventLog, AFileThatCannotBeOpenedLeavesTheSystemLog) {
+  FixedClock clock;
+  SystemLog log(clock, "/nonexistent-folder/splash.log");
+  log.Write("still goes to syslog");  // and must not throw or crash
+}
+
+// Standard error pointed at a descriptor for the length of one check.
+class StderrAs {
+ public:
+  explicit StderrAs(int fd) : saved_(::dup(2)) { ::dup2(fd, 2); }
+  ~StderrAs() {
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(EventLog, StandardErrorOnTheCallersLineIsRecognised) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string device = ::ttyname(slave);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const std::string fdName = "fd:" + std::to_string(slave);
+  {
+    StderrAs err(slave);
+    EXPECT_TRUE(StandardErrorIsCallerLine({fdName}));
+    EXPECT_TRUE(StandardErrorIsCallerLine({device}));
+    EXPECT_FALSE(StandardErrorIsCallerLine({"/dev/null"}));
+    EXPECT_FALSE(StandardErrorIsCallerLine({}));
+  }
+  {
+    StderrAs err(pipeFds[1]);
+    EXPECT_FALSE(StandardErrorIsCallerLine({fdName, device, "-"})) << "a board's log pipe";
+  }
+  {
+    StderrAs err(sockets[0]);
+    EXPECT_TRUE(StandardErrorIsCallerLine({})) << "a socket on stderr is a caller's connection";
+  }
+  for (int fd : {master, slave, pipeFds[0], pipeFds[1], sockets[0], sockets[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace platform
