@@ -104,6 +104,14 @@ TEST_F(FilesTest, ReadWholeFileKeepsEveryByteAndRefusesFolders) {
   EXPECT_EQ(out, "");
 }
 
+TEST_F(FilesTest, ReadWholeFileRefusesAFifoWithoutWaitingForAWriter) {
+  // Nobody ever opens the FIFO for writing: a read that waited for a writer would hang here.
+  ASSERT_EQ(mkfifo(t.File("TITLEG").c_str(), 0644), 0);
+  std::string out, error;
+  EXPECT_FALSE(ReadWholeFile(t.File("titleg"), out, &error));
+  EXPECT_EQ(error, t.File("TITLEG") + ": is not a plain file");
+}
+
 TEST_F(FilesTest, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
   std::string f = t.File("Doors/Splash/Sysop.Dat");
   ASSERT_EQ(chmod(f.c_str(), 0640), 0);
