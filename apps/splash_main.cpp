@@ -90,10 +90,11 @@ int main(int argc, char** argv) {
   platform::SystemLog log(clock, std::getenv("SPLASH_LOG"));
   frame::ProgramEnd end;
   {
-    // The caller's line may be the controlling terminal; the terminal layer checks that.
-    // Either way the sysop may also attach to the screen from another terminal (splash-attach).
+    // The caller's line may be the controlling terminal: the sysop's screen opens once start-up
+    // knows the caller's line, and never on it. Either way the sysop may also attach to the
+    // screen from another terminal (splash-attach).
     std::unique_ptr<platform::SysopTerminal> terminal =
-        platform::OpenAttachableTerminal(platform::OpenSysopTerminal(-1));
+        platform::OpenAttachableTerminal(platform::SysopTerminalOnceLineKnown());
     platform::Platform pf{clock, *terminal, serialFactory, waiter, random};
     frame::Door d(pf);
     d.log = &log;

@@ -241,6 +241,32 @@ TEST_P(DropFileFormatTest, AFolderThatCannotBeWrittenGivesItsReason) {
   }
 }
 
+// Every sample is a local logon. On standard input/output that is a terminal or a socket, a
+// board running the door on its caller's pty looks the same as a sysop trying it by hand: the
+// caller is served there, so the sysop's screen and keys never open on a stranger's line.
+TEST_P(DropFileFormatTest, ALocalLogonOnALineServesTheCallerOnStandardInputOutput) {
+  for (bool stdioIsALine : {false, true}) {
+    Fresh();
+    auto line1 = t().serial.AddLine(1);
+    auto line2 = t().serial.AddLine(2);
+    t().serial.standardIoIsALine = stdioIsALine;
+    PutSample(sample_);
+    ASSERT_TRUE(Reads()) << ended.message;
+    const auto& s = t().door.st;
+    if (!stdioIsALine) {
+      EXPECT_EQ(s.BaudRate, 1) << "local";
+      EXPECT_TRUE(t().serial.named.empty());
+      EXPECT_EQ(line1->opens + line2->opens, 0);
+      continue;
+    }
+    EXPECT_EQ(s.BaudRate, 115200);
+    ASSERT_TRUE(s.ComPort == 1 || s.ComPort == 2) << s.ComPort;
+    EXPECT_EQ(t().serial.named[s.ComPort], "-");
+    EXPECT_EQ((s.ComPort == 1 ? line1 : line2)->opens, 1);
+    EXPECT_TRUE(t().door.startedRemote);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, DropFileFormatTest, ::testing::ValuesIn(BoardTypes()),
                          [](const auto& info) { return info.param; });
 

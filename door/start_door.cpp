@@ -126,6 +126,27 @@ void TakeDropFileOption(frame::DoorState& s, std::string_view typed) {
                                  static_cast<int>(blank == std::string::npos ? end : blank + 1));
 }
 
+// A socket or a pty has no speed of its own; the door's waits still count by one.
+constexpr int32_t kStreamSpeed = 115200;
+
+// The drop file says "local" while standard input/output is a terminal or a socket. A board
+// that runs the door on its caller's pty and a sysop trying the door by hand look the same
+// from here, and only taking it for the caller's line keeps the sysop's screen, keys and shell
+// from a stranger. The sysop's own local mode is the LOCAL option.
+void CallerOnStandardIo(frame::DoorState& s, DropFileRead& read) {
+  if (s.ComPort < 1 || s.ComPort > 8) s.ComPort = 1;
+  s.BaudRate = kStreamSpeed;
+  read.lineName = "-";
+}
+
+// The descriptor of the caller's line once it is open; -1 in local mode.
+int CallerFd(const frame::Door& d) {
+  if (d.st.BaudRate == 1) return -1;
+  std::vector<platform::WaitFd> fds;
+  serial::ComWaitFds(d.com, fds);
+  return fds.empty() ? -1 : fds.front().fd;
+}
+
 void DefineWindows(frame::Door& d) {
   auto& s = d.st;
   // A colour adapter, and no multitasker with a buffer of its own.
@@ -182,12 +203,17 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   StoreFixedDefaults(s);
   frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
+  // Only now is it known which line is the caller's, so only now may the sysop's screen open.
+  d.pf.terminal.CallerLineKnown(CallerFd(d));
+  ++d.video.generation;  // a screen that just opened shows everything so far
   d.pf.terminal.SetNode(s.NodeNumber);
   s.CreditMinutes = 0;
 }
 
 void ReadDropFile(frame::Door& d) {
   if (d.st.BoardType == "LOCAL") {
+    // The LOCAL option is the sysop's own word that the terminal is theirs.
+    d.pf.terminal.CallerLineKnown(-1);
     LocalLogin(d);
     return;
   }
@@ -201,8 +227,8 @@ void ReadDropFile(frame::Door& d) {
     RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
 
   LineFacts facts;
-  // The sysop's terminal is the local screen, when there is one, on the controlling terminal.
-  facts.stdinIsSysop = d.pf.terminal.Attached() && platform::IsControllingTerminal(0);
+  // Standard input is never taken for the sysop's own terminal (stdinIsSysop stays false): a
+  // sysop trying the door by hand looks the same as a board running it on the caller's pty.
   facts.stdioNamed = platform::SerialDevicePath(1) == "-";
   DropFileRead read = ParseDropFile(*format, bytes, d.st, facts);
   if (read.problem.empty() && !read.lineName.empty()) {
@@ -214,6 +240,7 @@ void ReadDropFile(frame::Door& d) {
       read.problem = on + "descriptor " + std::to_string(fd) + " is not a socket!";
   }
   if (!read.problem.empty()) RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) " + read.problem);
+  if (d.st.BaudRate == 1 && d.pf.serial.StandardIoIsALine()) CallerOnStandardIo(d.st, read);
   if (!read.lineName.empty()) d.pf.serial.NameLine(d.st.ComPort, read.lineName);
   CompleteDoorState(d, format->defaults);
 }

@@ -289,6 +289,46 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
   EXPECT_EQ(t.terminal.bells, 1);
 }
 
+// The sysop's screen may open only once the caller's line is known: after the drop file was
+// read and its line opened, or for the LOCAL option before the local login asks its questions.
+TEST(StartDoor, TheTerminalLearnsTheCallersLineOnceItIsKnown) {
+  {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOORCONF.CFG", "DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n");
+    std::string drop = "COM1:\r\n38400\r\n8\r\n1\r\nN\r\n0\r\n0\r\n0\r\n0\r\nJOHN SMITH\r\n";
+    for (int i = 11; i <= 31; ++i) drop += "1\r\n";
+    ScratchFolder::Write("DOOR.SYS", drop);
+    TestDoor t;
+    t.door.st.BaudRate = 0;  // as a program starts, not the fixture's local mode
+    auto line = t.serial.AddLine(1);
+    std::string nameThen;
+    int opensThen = -1;
+    t.terminal.onLineKnown = [&] {
+      nameThen = t.door.st.UserName;
+      opensThen = line->opens;
+    };
+    Started r = Start(t, "DOORCONF.CFG");
+    ASSERT_EQ(r.status, -1) << r.message;
+    EXPECT_EQ(t.terminal.callerLines.size(), 1u);
+    EXPECT_EQ(nameThen, "JOHN SMITH");
+    EXPECT_EQ(opensThen, 1);
+  }
+  {
+    ScratchFolder folder;
+    ScratchFolder::Write("DOORCONF.CFG", kConfig);
+    TestDoor t;
+    size_t keysThen = 0;
+    t.terminal.onLineKnown = [&] {
+      if (t.terminal.callerLines.size() == 1) keysThen = t.terminal.keys.size();
+    };
+    Started r = Start(t, "DOORCONF.CFG LOCAL");
+    ASSERT_EQ(r.status, -1) << r.message;
+    ASSERT_FALSE(t.terminal.callerLines.empty());
+    EXPECT_EQ(t.terminal.callerLines.front(), -1);
+    EXPECT_EQ(keysThen, std::string("tester\rn\r").size()) << "before the first question";
+  }
+}
+
 TEST(StartDoor, MessagesShowOnTheLocalScreen) {
   ScratchFolder folder;
   TestDoor t;

@@ -257,4 +257,12 @@ std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
   return std::make_unique<TermiosDevice>(fd, path);
 }
 
+bool TermiosDeviceFactory::StandardIoIsALine() const {
+  for (int fd : {0, 1})
+    if (isatty(fd) || IsSocketDescriptor(fd)) return true;
+  for (int port = 1; port <= 8; ++port)
+    if (SerialDevicePath(port) == "-") return true;
+  return false;
+}
+
 }  // namespace platform

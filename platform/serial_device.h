@@ -64,6 +64,9 @@ class SerialDeviceFactory {
   // Why the last Open gave nothing, for the sysop: the line and the reason
   // ("/dev/ttyS1: no such device"); empty when the factory cannot tell.
   virtual std::string OpenProblem() const { return {}; }
+  // Standard input or output is a line a board hands a caller over on: a terminal, a socket,
+  // or what a SPLASH_COM<N>=- says is one.
+  virtual bool StandardIoIsALine() const { return false; }
 };
 
 class TermiosDeviceFactory : public SerialDeviceFactory {
@@ -77,6 +80,7 @@ class TermiosDeviceFactory : public SerialDeviceFactory {
     for (const auto& [port, name] : named_) names.push_back(name);
     return names;
   }
+  bool StandardIoIsALine() const override;
 
  private:
   std::map<int, std::string> named_;

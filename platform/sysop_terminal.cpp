@@ -338,6 +338,33 @@ bool SameDevice(const struct stat& tty, const char* path) {
 
 std::unique_ptr<SysopTerminal> HeadlessTerminal() { return std::make_unique<Headless>(); }
 
+namespace {
+
+class OnceLineKnown : public SysopTerminal {
+ public:
+  void Present(const VideoBuffer& screen) override { inner_->Present(screen); }
+  std::string LocalKey() override { return inner_->LocalKey(); }
+  int KeyFd() const override { return inner_->KeyFd(); }
+  void Bell() override { inner_->Bell(); }
+  int RunShell() override { return inner_->RunShell(); }
+  bool Attached() const override { return inner_->Attached(); }
+  void WaitFds(std::vector<WaitFd>& fds) override { inner_->WaitFds(fds); }
+  bool KeysQueued() const override { return inner_->KeysQueued(); }
+  void CallerLineKnown(int callerFd) override {
+    if (decided_) return;
+    decided_ = true;
+    inner_ = OpenSysopTerminal(callerFd);
+  }
+
+ private:
+  std::unique_ptr<SysopTerminal> inner_ = HeadlessTerminal();
+  bool decided_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown() { return std::make_unique<OnceLineKnown>(); }
+
 bool SysopShellOn() {
   const char* v = std::getenv("SPLASH_SHELL");
   return v != nullptr && strcasecmp(v, "on") == 0;

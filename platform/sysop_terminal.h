@@ -47,12 +47,19 @@ class SysopTerminal {
   virtual bool KeysQueued() const { return false; }
   // The node the door serves, known once the drop file was read.
   virtual void SetNode(int /*node*/) {}
+  // The door knows where its caller is: callerFd is the caller's line, -1 in local mode. A
+  // terminal that waited for this opens the sysop's screen now, unless the controlling terminal
+  // is that line; a terminal made open (or headless) ignores it.
+  virtual void CallerLineKnown(int /*callerFd*/) {}
 };
 
 // ncursesw on the controlling terminal; headless when there is none, TERM is unusable,
 // or the controlling terminal is the caller's line (callerFd, -1 if none).
 std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd);
 std::unique_ptr<SysopTerminal> HeadlessTerminal();
+// Headless until CallerLineKnown, then OpenSysopTerminal(callerFd): the door's own screen is
+// never opened on a terminal before the door knows whether that terminal is its caller's.
+std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown();
 
 // The sysop's shell (F5) runs only when the sysop turned it on with SPLASH_SHELL=on: whoever
 // holds the local keys gets a shell as the door's user, and on a headless board that could be

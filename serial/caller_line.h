@@ -62,6 +62,7 @@ class CallerLineFactory : public platform::SerialDeviceFactory {
   std::unique_ptr<platform::SerialDevice> Open(int port) override;
   std::string OpenProblem() const override { return inner_.OpenProblem(); }
   void NameLine(int port, const std::string& name) override { inner_.NameLine(port, name); }
+  bool StandardIoIsALine() const override { return inner_.StandardIoIsALine(); }
 
  private:
   platform::SerialDeviceFactory& inner_;

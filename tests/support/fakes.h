@@ -46,6 +46,10 @@ class FakeTerminal : public platform::SysopTerminal {
   void Bell() override { ++bells; }
   int RunShell() override;
   bool Attached() const override { return attached; }
+  void CallerLineKnown(int callerFd) override {
+    callerLines.push_back(callerFd);
+    if (onLineKnown) onLineKnown();
+  }
 
   // A key (one character, or NUL + scan code) at a monotonic time; 0 = now.
   void Key(const std::string& key, int64_t atMs = 0) { keys.push_back({atMs, key}); }
@@ -59,6 +63,8 @@ class FakeTerminal : public platform::SysopTerminal {
   int shellRuns = 0;
   bool attached = true;  // false: a headless run with no sysop terminal
   std::function<void()> onShell;  // runs "inside" the shell
+  std::vector<int> callerLines;   // what CallerLineKnown was told, in order
+  std::function<void()> onLineKnown;
 
  private:
   FakeClock& clock_;
@@ -91,6 +97,8 @@ class FakeSerialFactory : public platform::SerialDeviceFactory {
   // Lines a drop file named ("fd:<n>", "-"); the fake lines stand in for them.
   void NameLine(int port, const std::string& name) override { named[port] = name; }
   std::map<int, std::string> named;
+  bool StandardIoIsALine() const override { return standardIoIsALine; }
+  bool standardIoIsALine = false;
 
  private:
   FakeClock& clock_;
