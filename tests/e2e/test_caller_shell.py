@@ -1,0 +1,221 @@
+"""A caller never gets the sysop's screen, keys or shell.
+
+The board runs the door on the caller's pty as its controlling terminal, through the wrappers of
+boards/ as docs/linux-boards.md prints them (and with no wrapper at all), with the drop files such
+boards write for every caller: DOOR32.SYS comm type 0 and handle -1, DOOR.SYS "COM0:". The shell is
+turned on and $SHELL would leave a marker file, so a sysop key that reached the door from the
+caller would show. On a real sysop terminal (tmux) F5 still opens the shell, and with the setting
+off shows the one line that says so.
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+import pty
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import SOURCE, SPLASH, Board, Caller, crlf, door_sys  # noqa: E402
+from test_modern_lines import door32_sys, own_pty_as_ctty  # noqa: E402
+
+BOARDS = os.path.join(SOURCE, "boards")
+BUILD = os.path.dirname(os.path.abspath(SPLASH))
+
+# What terminals send for the sysop's keys (xterm, the Linux console, VT100 keypad), and the
+# old two-byte codes: F3, F4, F5, F7, F8, F10, Alt-N, Alt-X.
+SYSOP_KEYS = [b"\x1bOR", b"\x1b[13~", b"\x1b[[C", b"\x1bOS", b"\x1b[14~", b"\x1b[[D",
+              b"\x1b[15~", b"\x1b[[E", b"\x1b[18~", b"\x1b[19~", b"\x1b[21~", b"\x1bn", b"\x1bx",
+              b"\x1b\x6e", b"\xc3\xae", b"\x00=", b"\x00>", b"\x00?", b"\x00A", b"\x00B", b"\x00D",
+              b"\x001", b"\x00-"]
+SHOWN_ONLY_TO_THE_SYSOP = ("Timeleft", "Hatchway 4.0", "The sysop's shell is off")
+SYSOP_KEY_OUTCOMES = ("Sysop has exited to DOS", "Sysop requested you return", "Sysop started chat")
+
+
+def finish(proc, timeout=20):
+    try:
+        _, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        raise AssertionError("the door did not end: %r" % err[-400:])
+    return proc.returncode, err
+
+
+class CallerOnTheControllingTerminal(unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.board.config("DOOR.SYS", "DOORCONF.CFG")  # the wrappers' configuration; line 1 is replaced
+        self.tmp = tempfile.mkdtemp(prefix="splash-shell-tmp-")
+        self.marker = os.path.join(self.tmp, "SHELL-RAN")
+        self.shell = os.path.join(self.tmp, "marker-shell")
+        with open(self.shell, "w") as f:
+            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
+        os.chmod(self.shell, 0o755)
+
+    def tearDown(self):
+        self.board.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def env(self):
+        e = dict(os.environ, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""), TZ="UTC", TERM="xterm",
+                 SPLASH_GAME=self.board.dir, TMPDIR=self.tmp, SHELL=self.shell, SPLASH_SHELL="on")
+        for name in ("SPLASH_COM1", "SPLASH_HEADLESS", "TMUX"):
+            e.pop(name, None)
+        return e
+
+    def run_door(self, command, drop_name, drop_bytes):
+        """The board's side: the caller's cooked pty is the door's stdin, stdout and controlling
+        terminal. Types every sysop key at the sysop-number question, then hangs up."""
+        self.board.write(drop_name, drop_bytes)
+        caller = Caller()
+        proc = None
+        try:
+            fresh_master, fresh_slave = pty.openpty()
+            cooked = termios.tcgetattr(fresh_slave)
+            os.close(fresh_master)
+            os.close(fresh_slave)
+            termios.tcsetattr(caller.slave, termios.TCSANOW, cooked)
+            s = caller.slave
+            proc = subprocess.Popen(command(self.board.path(drop_name)), cwd=self.board.dir, env=self.env(),
+                                    stdin=s, stdout=s, stderr=subprocess.PIPE, start_new_session=True,
+                                    preexec_fn=own_pty_as_ctty)
+            pos = caller.wait_for("ANY KEY", timeout=15)
+            caller.send(" ")
+            pos = caller.wait_for("ANY KEY", since=pos)
+            caller.send(" ")
+            pos = caller.wait_for("Use + and - keys", since=pos)
+            caller.send("\r")
+            pos = caller.wait_for("ANY KEY", since=pos)
+            caller.send(" ")
+            caller.wait_for("Sysop you want to Dunk", since=pos)
+            for key in SYSOP_KEYS:
+                caller.send(key)
+                time.sleep(0.05)
+            time.sleep(1.0)
+            self.assertIsNone(proc.poll(), "no key of the caller's may end the door")
+            caller.hangup()
+            status, err = finish(proc)
+        finally:
+            if proc is not None and proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+            caller.close()
+        return status, err, caller.text()
+
+    def test_no_sysop_key_from_the_caller_reaches_anything(self):
+        commands = {
+            "splash-stdio": lambda drop: [os.path.join(BOARDS, "splash-stdio"), drop],
+            "splash-socket": lambda drop: [os.path.join(BOARDS, "splash-socket"), drop],
+            # A board that runs the door itself, with nothing set for it.
+            "no wrapper": lambda drop: [SPLASH, "DOORCONF.CFG", "DROPFILE=" + drop],
+        }
+        drops = {
+            "DOOR32.SYS 0/-1": ("door32.sys", door32_sys(0, -1)),
+            "DOOR.SYS COM0:": ("door.sys", door_sys(port="COM0:")),
+        }
+        for wrapper, command in commands.items():
+            for drop_what, (drop_name, drop_bytes) in drops.items():
+                with self.subTest(wrapper=wrapper, drop=drop_what):
+                    status, err, seen = self.run_door(command, drop_name, drop_bytes)
+                    self.assertEqual(status, 0, err)
+                    self.assertFalse(os.path.exists(self.marker), "a caller's key opened the shell")
+                    for text in SHOWN_ONLY_TO_THE_SYSOP + SYSOP_KEY_OUTCOMES:
+                        self.assertNotIn(text, seen)
+                    if drop_name == "door.sys":
+                        # The flags F3, F4 and F7 would have turned on come back as the board wrote them.
+                        lines = self.board.read(drop_name).split(b"\r\n")
+                        self.assertEqual(lines[0], b"COM0:")
+                        self.assertEqual(lines[6:9], [b" 0 ", b" 0 ", b" 0 "])
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class SysopF5OnTheSysopsTerminal(unittest.TestCase):
+    """The door on the sysop's terminal under tmux, the caller on a line of its own."""
+
+    def start(self, shell_setting):
+        self.board = Board()
+        self.caller = Caller()
+        self.tmp = tempfile.mkdtemp(prefix="splash-shell-tmp-")
+        self.marker = os.path.join(self.tmp, "SHELL-RAN")
+        shell = os.path.join(self.tmp, "marker-shell")
+        with open(shell, "w") as f:
+            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
+        os.chmod(shell, 0o755)
+        self.board.write("DOOR.SYS", door_sys())
+        cfg = self.board.config("DOOR.SYS")
+        self.starts = getattr(self, "starts", 0) + 1
+        self.socket = "splash-f5-%d-%d" % (os.getpid(), self.starts)
+        script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
+            shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
+        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC")
+        for name in ("TMUX", "SPLASH_HEADLESS", "SPLASH_SHELL"):
+            env.pop(name, None)
+        if shell_setting is not None:
+            env["SPLASH_SHELL"] = shell_setting
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
+        pos = self.caller.wait_for("ANY KEY", timeout=15)
+        self.caller.send(" ")
+        pos = self.caller.wait_for("ANY KEY", since=pos)
+        self.caller.send(" ")
+        pos = self.caller.wait_for("Use + and - keys", since=pos)
+        self.caller.send("\r")
+        pos = self.caller.wait_for("ANY KEY", since=pos)
+        self.caller.send(" ")
+        self.caller.wait_for("Sysop you want to Dunk", since=pos)
+        self.wait_screen("Sysop you want to Dunk")
+        time.sleep(0.3)  # the rest of the prompt (the answer's colour) has come too
+        return self.caller.mark()
+
+    def tearDown(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.caller.close()
+        self.board.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def wait_screen(self, text, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.tmux("capture-pane", "-p")
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        self.fail("%r never on the sysop's screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
+
+    def test_f5_with_the_shell_on_runs_it_as_before(self):
+        pos = self.start("on")
+        self.tmux("send-keys", "F5")
+        self.caller.wait_for("Thank you for waiting!", since=pos)
+        self.assertTrue(os.path.exists(self.marker))
+        self.assertIn("Sysop has exited to DOS, please wait...", self.caller.text()[pos:])
+        self.wait_screen("Thank you for waiting!")
+        self.tmux("send-keys", "F8")
+        self.assertIn("EXIT=0", self.wait_screen("EXIT="))
+
+    def test_f5_with_the_shell_off_says_so_on_the_sysops_screen_only(self):
+        for setting in (None, "off"):
+            with self.subTest(setting=setting):
+                pos = self.start(setting)
+                self.tmux("send-keys", "F5")
+                shown = self.wait_screen("The sysop's shell is off (SPLASH_SHELL=on turns it on).")
+                self.assertIn("Timeleft", shown)
+                time.sleep(0.5)
+                self.assertFalse(os.path.exists(self.marker))
+                self.assertEqual(self.caller.text()[pos:], "", "the caller is told nothing")
+                # The question goes on: the caller's answer still counts.
+                self.caller.send("1\r")
+                self.caller.wait_for("Press <ENTER> to throw a ball", since=pos)
+                self.tearDown()
+
+
+if __name__ == "__main__":
+    unittest.main()
