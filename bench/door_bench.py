@@ -1,13 +1,15 @@
 """Measures the running door as a caller meets it and prints one table.
 
 idle CPU and wake-ups at a prompt, echo latency of one key, display-file throughput against cat
-into the same kind of pty, start-up to the first byte, peak memory. Measures; asserts nothing.
+into the same kind of pty, start-up to the first byte, peak memory, and how soon after a hang-up
+the drop file is back and the door gone. Measures; asserts nothing.
 """
 
 import os
 import pty
 import select
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -16,7 +18,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from harness import Board, Caller, Door, door_sys  # noqa: E402
+from harness import SPLASH, Board, Caller, Door, door_sys  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -206,6 +208,81 @@ def sysop_rows():
     return [("wake-ups per idle minute, sysop screen (tmux)", "%.0f" % woken, "<= 2")]
 
 
+def hang_up_once(kind):
+    """Seconds from the caller's hang-up at the menu to the drop file written back, and to exit."""
+    board = Board()
+    board.write("DOOR.SYS", door_sys())
+    cfg = board.config("DOOR.SYS")
+    env = dict(os.environ, SPLASH_HEADLESS="1", TZ="UTC")
+    popen = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL}
+    caller = conn = None
+    if kind == "socket":
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        client = socket.create_connection(listener.getsockname(), timeout=5)
+        conn, _ = listener.accept()
+        listener.close()
+        env["SPLASH_COM1"] = "fd:%d" % conn.fileno()
+        popen["pass_fds"] = (conn.fileno(),)
+    else:
+        caller = Caller(render=False)
+        if kind == "stdio":
+            env["SPLASH_COM1"] = "-"
+            popen = {"stdin": caller.slave, "stdout": caller.slave}
+        else:
+            env["SPLASH_COM1"] = caller.slave_name
+    proc = subprocess.Popen([SPLASH, cfg], cwd=board.dir, env=env, stderr=subprocess.DEVNULL,
+                            start_new_session=True, **popen)
+    if conn is not None:
+        conn.close()
+        # Telnet answers are not needed: the door's offers are only read and dropped here.
+        got, deadline = b"", time.monotonic() + 15
+        for needle in (b"ANY KEY", b"ANY KEY", b"Use + and - keys"):
+            while needle not in got and time.monotonic() < deadline:
+                r, _, _ = select.select([client], [], [], 0.1)
+                if r:
+                    got += client.recv(65536)
+            got = got[got.find(needle) + len(needle):]
+            client.sendall(b" ")
+        hung = time.monotonic()
+        client.close()
+    else:
+        pos = caller.wait_for("ANY KEY", timeout=15)
+        caller.send(" ")
+        pos = caller.wait_for("ANY KEY", since=pos)
+        caller.send(" ")
+        caller.wait_for("Use + and - keys", since=pos)
+        caller.hangup()  # lets its reader go first, then closes the master: the hang-up is now
+        hung = time.monotonic()
+    before = door_sys()
+    back = None
+    while proc.poll() is None and time.monotonic() - hung < 10:
+        if back is None and board.read("DOOR.SYS") != before:
+            back = time.monotonic() - hung
+        time.sleep(0.001)
+    proc.wait(timeout=10)
+    gone = time.monotonic() - hung
+    if back is None and board.read("DOOR.SYS") != before:
+        back = gone
+    if caller is not None:
+        caller.close()
+    board.close()
+    return back, gone
+
+
+def hang_up_rows(runs=5):
+    rows = []
+    for kind in ("pty", "socket", "stdio"):
+        results = [hang_up_once(kind) for _ in range(runs)]
+        backs = [r[0] * 1000 for r in results if r[0] is not None]
+        gones = [r[1] * 1000 for r in results]
+        rows.append(("hang-up to drop file back, %s (min/med/max of %d)" % (kind, runs),
+                     spread(backs, "%.0f") + " ms" if backs else "never", "< 500 ms"))
+        rows.append(("hang-up to exit, %s" % kind, spread(gones, "%.0f") + " ms", "< 500 ms"))
+    return rows
+
+
 def main():
     board = Board()
     art = ansi_art(1 << 20)
@@ -275,6 +352,7 @@ def main():
         ("start-up to first byte", "%.1f ms" % (first_byte * 1000), "< 20 ms"),
         ("peak RSS", "%.1f MiB" % (rss_kib / 1024), "< 8 MiB"),
     ]
+    rows += hang_up_rows()
     if os.environ.get("BENCH_KEYS", "1") != "0":
         rows += key_rows()
     w = max(len(r[0]) for r in rows)
