@@ -191,9 +191,13 @@ class ScoreNotSavedTest(unittest.TestCase):
     """A headless door as an ordinary user in a game folder it cannot write (root's)."""
 
     def test_the_caller_is_told_the_log_has_why_and_the_status_says_so(self):
+        nobody = pwd.getpwnam("nobody")
+        as_nobody = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"]
+        if subprocess.run(as_nobody + [SPLASH, "--version"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("nobody cannot run the build's splash (a private checkout folder)")
         board = Board()
         self.addCleanup(board.close)
-        nobody = pwd.getpwnam("nobody")
         os.chmod(board.dir, 0o755)
         for name in os.listdir(board.dir):
             os.chmod(board.path(name), 0o644)
@@ -214,8 +218,7 @@ class ScoreNotSavedTest(unittest.TestCase):
         self.addCleanup(caller.close)
         env = dict(os.environ, SPLASH_COM1="-", SPLASH_HEADLESS="1", TZ="UTC", SPLASH_LOG=log,
                    SPLASH_ATTACH_DIR=node)
-        cmd = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups",
-               SPLASH, cfg]
+        cmd = as_nobody + [SPLASH, cfg]
         proc = subprocess.Popen(cmd, cwd=board.dir, env=env, stdin=caller.slave, stdout=caller.slave,
                                 stderr=subprocess.PIPE, start_new_session=True)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.communicate()))
