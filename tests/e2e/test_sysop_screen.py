@@ -4,6 +4,7 @@ What the door draws is read back with capture-pane; keys go in with send-keys (A
 ESC and the letter, function keys as the terminal's sequences). Every wait is bounded.
 """
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -104,6 +105,15 @@ class SysopScreen(unittest.TestCase):
             time.sleep(0.05)
         self.fail("%r never on status row %d: %r" % (text, 24 + row, self.status_rows()))
 
+    def wait_for_status_match(self, pattern, row, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            rows = self.status_rows()
+            if len(rows) == 2 and re.search(pattern, rows[row]):
+                return rows
+            time.sleep(0.05)
+        self.fail("%r never on status row %d: %r" % (pattern, 24 + row, self.status_rows()))
+
     def test_sysop_keys_change_the_status_line_and_chat(self):
         self.log_in()
         # Local login: page bell and caller alarm on, printer off.
@@ -118,7 +128,8 @@ class SysopScreen(unittest.TestCase):
         self.assertNotEqual(rows[1], before)
         self.assertRegex(rows[1], r"\d\d:\d\dX\d\d:\d\d")  # X between the start time and the clock
         self.keys("M-x")
-        self.assertRegex(self.wait_for_status(":", 1)[1], r"\d\d:\d\d \d\d:\d\d")
+        # The row shows ":" before the key is taken too: wait for the X to go.
+        self.wait_for_status_match(r"\d\d:\d\d \d\d:\d\d", 1)
         self.keys("F10")
         self.wait_for("Sysop started chat at")
         self.wait_for("Hello, BOB JONES. This is")
