@@ -36,6 +36,19 @@ constexpr int64_t kDrainGraceMs = 5000;
 
 }  // namespace
 
+OutputBatch::OutputBatch(frame::Door& d) : d_(d) { serial::ComHoldOutput(d_.com); }
+
+OutputBatch::~OutputBatch() {
+  if (!ended_) serial::ComReleaseOutput(d_.com);
+}
+
+void OutputBatch::End() {
+  if (ended_) return;
+  ended_ = true;
+  serial::ComReleaseOutput(d_.com);
+  if (d_.com.holdDepth == 0) WaitSent(d_);
+}
+
 void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour) {
   std::string code;
   SelectColour(d, code, colour, d.st.BackColour);
@@ -65,25 +78,17 @@ void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int col
   DoorPrint(d, copy, bell, newLines, colour);
 }
 
-void SendRemote(frame::Door& d, std::string_view text) {
-  if (Local(d)) return;
-  if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
-  // The driver refuses a text longer than its ring as a whole; the ring is empty after
-  // every WaitSent, so ring-sized pieces always fit and nothing is silently dropped.
-  do {
-    std::string_view piece = text.substr(0, std::min<size_t>(text.size(), serial::kRingSize));
-    text.remove_prefix(piece.size());
-    serial::ComSend(d.com, d.st.ComPort, piece);
-    WaitSent(d);
-  } while (!text.empty());
-}
+namespace {
 
-void WaitSent(frame::Door& d) {
+// Returns once the transmit ring holds at most atMost bytes. The wait is bounded by the time
+// the queued bytes need at the line's speed plus a grace: a line that takes nothing for that
+// long has lost its caller.
+void WaitQueuedAtMost(frame::Door& d, int atMost) {
   int transmitted = 0, waiting = 0;
   int64_t deadline = -1;
   for (;;) {
     serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting);
-    if (waiting <= 0) return;
+    if (waiting <= atMost) return;
     if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
     int64_t now = d.pf.clock.MonotonicMs();
     if (deadline < 0) {
@@ -94,6 +99,42 @@ void WaitSent(frame::Door& d) {
     if (now >= deadline) line::CarrierLostExit(d);
     line::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, 1000)));
   }
+}
+
+// The ring cannot take the next piece: hand it to the line and take one look, without
+// sleeping, at what arrived meanwhile (an abort key, a hang-up, the sysop), which the checks
+// between lines then see without a system call of their own. Waits for the caller only when
+// the line takes too little now.
+void MakeRoom(frame::Door& d, size_t need) {
+  serial::ComFlush(d.com, d.st.ComPort);
+  line::WaitStep(d, 0);
+  WaitQueuedAtMost(d, serial::kRingSize - static_cast<int>(need));
+}
+
+}  // namespace
+
+void SendRemote(frame::Door& d, std::string_view text) {
+  if (Local(d)) return;
+  if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
+  // The driver refuses a text longer than its free room as a whole: ring-sized pieces, each
+  // queued once there is room for it, so nothing is silently dropped.
+  while (!text.empty()) {
+    std::string_view piece = text.substr(0, std::min<size_t>(text.size(), serial::kRingSize));
+    if (serial::ComSend(d.com, d.st.ComPort, piece) == serial::kNoRoom) {
+      MakeRoom(d, piece.size());
+      continue;
+    }
+    // Queued, or refused for good (a port that is not open): either way this piece is done.
+    text.remove_prefix(piece.size());
+  }
+  // Unbatched output leaves the ring empty, as every send always did.
+  if (d.com.holdDepth == 0) WaitSent(d);
+}
+
+void WaitSent(frame::Door& d) {
+  if (Local(d)) return;
+  serial::ComFlush(d.com, d.st.ComPort);
+  WaitQueuedAtMost(d, 0);
 }
 
 void SelectColour(frame::Door& d, std::string& code, int fore, int back) {

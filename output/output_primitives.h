@@ -13,8 +13,28 @@ constexpr int KeepColour = -5;
 void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour);
 // For literals: prints a copy.
 void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int colour);
+// Text to the caller. Outside a batch it returns once the line has taken it (bounded, as
+// WaitSent); inside one it is queued, the ring handed to the line when full.
 void SendRemote(frame::Door& d, std::string_view text);
+// Hands the ring to the line and waits until it is empty, bounded by the time the queued
+// bytes need at the line's speed plus a grace; a line that takes nothing is a lost carrier.
 void WaitSent(frame::Door& d);
+
+// Output sent while one lives goes to the line in large writes, the door running ahead of
+// the caller by at most the transmit ring. Nested batches join the outermost. End() waits
+// until the line took everything (WaitSent); a batch left by an exception only lets go.
+class OutputBatch {
+ public:
+  explicit OutputBatch(frame::Door& d);
+  ~OutputBatch();
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+  void End();
+
+ private:
+  frame::Door& d_;
+  bool ended_ = false;
+};
 void SelectColour(frame::Door& d, std::string& code, int fore, int back);
 std::string AnsiColour(int fore, int back);
 void LocalColour(frame::Door& d, int fore, int back);

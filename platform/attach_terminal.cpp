@@ -172,8 +172,9 @@ void AttachTerminal::Present(const VideoBuffer& screen) {
   Flush();
 }
 
+// Keys from the attached sysop are taken in by the wait passes (WaitFds); asking the sockets
+// here would cost system calls on every look at the keyboard.
 std::string AttachTerminal::LocalKey() {
-  Service();
   std::string key = inner_->LocalKey();
   if (!key.empty()) {
     lastKeyFromClient_ = false;
@@ -197,14 +198,14 @@ void AttachTerminal::Bell() {
 void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
   Service();
   inner_->WaitFds(fds);
-  if (listen_ >= 0) fds.push_back({listen_, true, false});
-  if (client_ >= 0) fds.push_back({client_, true, !out_.empty()});
+  if (listen_ >= 0) fds.push_back({listen_, true, false, &listenReady_});
+  if (client_ >= 0) fds.push_back({client_, true, !out_.empty(), &clientReady_});
 }
 
 void AttachTerminal::Service() {
   // A client's hang-up first, so the sysop who detached and attached again is not turned away.
-  ReadClient();
-  AcceptWaiting();
+  if (MayRead(clientReady_)) ReadClient();
+  if (MayRead(listenReady_)) AcceptWaiting();
   Flush();
 }
 
@@ -213,7 +214,10 @@ void AttachTerminal::AcceptWaiting() {
   // Bounded: a crowd at the door cannot keep the caller waiting.
   for (int i = 0; i < 8; ++i) {
     int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (listenReady_ != kReadyUnknown) listenReady_ = 0;  // nobody else waits until a wait says so
+      return;
+    }
     if (!PeerMayAttach(fd)) {
       SendAndClose(fd, "");
       continue;
@@ -224,6 +228,7 @@ void AttachTerminal::AcceptWaiting() {
       continue;
     }
     client_ = fd;
+    clientReady_ = kReadyUnknown;
     decoder_ = attach::Decoder{};
     out_.clear();
     keys_.clear();
@@ -240,7 +245,11 @@ void AttachTerminal::ReadClient() {
     DropClient();
     return;
   }
-  if (n < 0) return;
+  if (n < 0) {
+    if (clientReady_ != kReadyUnknown) clientReady_ = 0;
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof buf && clientReady_ != kReadyUnknown) clientReady_ = 0;
   std::vector<attach::Message> messages;
   decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), messages);
   for (const auto& m : messages) Handle(m);
@@ -286,6 +295,7 @@ void AttachTerminal::Flush() {
 void AttachTerminal::DropClient() {
   if (client_ >= 0) ::close(client_);
   client_ = -1;
+  clientReady_ = kReadyUnknown;
   out_.clear();
   keys_.clear();
   lastKeyFromClient_ = false;

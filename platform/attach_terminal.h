@@ -72,6 +72,9 @@ class AttachTerminal : public SysopTerminal {
   ino_t sockIno_ = 0;
 
   int client_ = -1;
+  // What the last wait learnt of the two sockets: each is looked at only when it can be ready.
+  short listenReady_ = kReadyUnknown;
+  short clientReady_ = kReadyUnknown;
   std::string out_;
   attach::Decoder decoder_;
   std::deque<std::string> keys_;

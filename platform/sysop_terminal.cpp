@@ -97,12 +97,18 @@ class CursesTerminal : public SysopTerminal {
   }
 
   std::string LocalKey() override {
+    // Nothing typed since the last wait looked: no system call. Curses reads a key's bytes
+    // one at a time, so once it answers ERR it holds nothing either.
+    if (keyReady_ != kReadyUnknown && !MayRead(keyReady_)) return "";
     set_term(screen_);
     // Bounded: a burst of keys the door ignores cannot keep the caller waiting.
     for (int i = 0; i < 64; ++i) {
       wint_t ch = 0;
       int r = wget_wch(stdscr, &ch);
-      if (r == ERR) return "";
+      if (r == ERR) {
+        if (keyReady_ != kReadyUnknown) keyReady_ = 0;
+        return "";
+      }
       if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
         Repaint();
         continue;
@@ -115,6 +121,8 @@ class CursesTerminal : public SysopTerminal {
   }
 
   int KeyFd() const override { return fd_; }
+
+  void WaitFds(std::vector<WaitFd>& fds) override { fds.push_back({fd_, true, false, &keyReady_}); }
 
   void Bell() override {
     set_term(screen_);
@@ -225,6 +233,7 @@ class CursesTerminal : public SysopTerminal {
   int fd_;
   FILE* file_;
   SCREEN* screen_;
+  short keyReady_ = kReadyUnknown;  // what the last wait learnt of the key descriptor
   int pairs_ = 0;
   std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
   std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented
@@ -316,6 +325,7 @@ int CursesTerminal::RunShell() {
   sigaction(SIGQUIT, &oldQuit, nullptr);
   reset_prog_mode();
   tcflush(fd_, TCIFLUSH);  // keys typed for the shell are not the door's
+  keyReady_ = kReadyUnknown;
   Repaint();
   return status;
 }

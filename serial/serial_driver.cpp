@@ -1,6 +1,9 @@
 #include "serial/serial_driver.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
 
 #include "platform/signals.h"
 
@@ -43,11 +46,25 @@ uint8_t WithChangeFlags(uint8_t before, uint8_t now) {
 
 void EmptyRing(Ring& r) { r.readPos = r.writePos = r.count = 0; }
 
+int64_t NowMs() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void RefreshModemStatus(Slot& s) {
   uint8_t now = s.device->ModemStatus();
   // A failed read or write, or a hang-up signal, is a lost carrier whatever the lines say.
   if (s.hungUp || platform::HangupPending()) now &= static_cast<uint8_t>(~platform::kModemCarrier);
   s.modemStatus = WithChangeFlags(s.modemStatus, now);
+}
+
+// A line whose hang-up makes its descriptor ready is asked only when the last wait saw the
+// descriptor ready, or none has told yet: quiet then means the far end was still there, and
+// the carrier test on every print costs no system call. Modem lines are asked every time.
+bool AskModemLines(const Slot& s) {
+  if (!s.device->HangUpWakes() || s.device->Fd() < 0) return true;
+  return platform::MayRead(s.ready);
 }
 
 void Transmit(Slot& s) {
@@ -62,11 +79,17 @@ void Transmit(Slot& s) {
     s.tx.readPos = (s.tx.readPos + static_cast<int>(n)) % kRingSize;
     s.tx.count -= static_cast<int>(n);
     s.transmitted += static_cast<int>(n);
+    // An empty ring starts again at its beginning, so the next write is one piece.
+    if (s.tx.count == 0) s.tx.readPos = s.tx.writePos = 0;
     if (n < chunk) return;
   }
 }
 
+// Reads only when the device can have input: the last wait saw it readable (or hung up),
+// or no wait has told yet. Most passes between two waits then cost no system call.
 void Receive(Slot& s) {
+  bool polled = s.device->Fd() >= 0 && s.ready != platform::kReadyUnknown;
+  if (polled && !platform::MayRead(s.ready)) return;
   for (int pass = 0; pass < kMaxReadsPerPass; ++pass) {
     ssize_t n;
     size_t want;
@@ -88,7 +111,11 @@ void Receive(Slot& s) {
       s.hungUp = true;
       return;
     }
-    if (n == 0) return;
+    // Less than asked for: the kernel holds nothing more until the next wait says otherwise.
+    if (static_cast<size_t>(n) < want) {
+      if (polled) s.ready = 0;
+      return;
+    }
   }
 }
 
@@ -100,11 +127,32 @@ void ServiceSlot(Slot& s) {
   if (!s.hungUp) Receive(s);
 }
 
-// Output calls only push the transmit ring: a read on a pty costs far more than a write, and
-// what arrived is taken by the calls that look at the receive side and by every wait.
-void ServiceTransmit(Slot& s) {
+// Calls other than the service pass and ComFlush push the transmit ring only while output is
+// not held: held output goes to the line in large writes.
+void ServiceTransmit(const Driver& d, Slot& s) {
+  if (d.holdDepth > 0) return;
   if (!s.initialised || s.suspended || !s.device) return;
   if (!s.hungUp) Transmit(s);
+}
+
+void ServiceReceive(Driver& d, Slot& s) {
+  if (!s.initialised || s.suspended || !s.device) return;
+  ServiceTransmit(d, s);
+  if (!s.hungUp) Receive(s);
+}
+
+// What the ring still holds goes to the line, bounded: at closing, before the shell, at exit.
+void DrainRing(Slot& s, int timeoutMs) {
+  if (!s.initialised || s.suspended || !s.device) return;
+  int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    if (!s.hungUp) Transmit(s);
+    if (s.hungUp || s.tx.count == 0 || s.device->Fd() < 0) return;
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return;
+    pollfd p{s.device->Fd(), POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+  }
 }
 
 // The slot of a port: an assigned one, or the next free one once the port's device opens
@@ -220,6 +268,7 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
   s->format = format;
   s->divisor = SpeedDivisor(speed);
   s->hungUp = false;
+  s->ready = platform::kReadyUnknown;
   EmptyRing(s->rx);
   EmptyRing(s->tx);
   s->transmitted = 0;
@@ -234,9 +283,12 @@ int ComClose(Driver& d, int port) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceSlot(*s);  // hand the line what it takes without waiting
-  // Let the kernel's queue go out at the caller's speed before the found settings return.
-  if (!s->hungUp && !s->suspended) s->device->Drain(kCloseDrainMs);
+  // The ring and then the kernel's queue go out at the caller's speed before the found
+  // settings return.
+  int64_t start = NowMs();
+  DrainRing(*s, kCloseDrainMs);
+  int left = static_cast<int>(std::max<int64_t>(kCloseDrainMs - (NowMs() - start), 0));
+  if (!s->hungUp && !s->suspended) s->device->Drain(left);
   RestoreDevice(*s);
   return kOk;
 }
@@ -247,12 +299,12 @@ int ComSend(Driver& d, int port, std::string_view text) {
   if (rc != kOk) return rc;
   if (text.empty()) return kOk;
   if (static_cast<size_t>(s->tx.count) + text.size() > static_cast<size_t>(kRingSize)) return kNoRoom;
-  for (char c : text) {
-    s->tx.data[s->tx.writePos] = static_cast<uint8_t>(c);
-    s->tx.writePos = (s->tx.writePos + 1) % kRingSize;
-  }
+  size_t first = std::min(text.size(), static_cast<size_t>(kRingSize - s->tx.writePos));
+  std::memcpy(s->tx.data.data() + s->tx.writePos, text.data(), first);
+  std::memcpy(s->tx.data.data(), text.data() + first, text.size() - first);
+  s->tx.writePos = static_cast<int>((static_cast<size_t>(s->tx.writePos) + text.size()) % kRingSize);
   s->tx.count += static_cast<int>(text.size());
-  ServiceTransmit(*s);  // start the transmitter
+  ServiceTransmit(d, *s);  // start the transmitter, unless output is held
   return kOk;
 }
 
@@ -261,7 +313,7 @@ int ComRead(Driver& d, int port, int maxCount, std::string& out) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceSlot(*s);
+  ServiceReceive(d, *s);
   int n = std::min({maxCount, kMaxRead, s->rx.count});
   if (n <= 0) return kOk;
   out.reserve(static_cast<size_t>(n));
@@ -278,7 +330,7 @@ int ComReceivedCount(Driver& d, int port, int& count) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceSlot(*s);
+  ServiceReceive(d, *s);
   count = s->rx.count;
   return kOk;
 }
@@ -288,7 +340,7 @@ int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceTransmit(*s);
+  ServiceTransmit(d, *s);
   transmitted = s->transmitted;
   s->transmitted = 0;
   waiting = s->tx.count;
@@ -300,8 +352,8 @@ int ComModemStatus(Driver& d, int port, uint8_t& status) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
-  ServiceTransmit(*s);
-  if (!s->suspended) RefreshModemStatus(*s);
+  ServiceTransmit(d, *s);
+  if (!s->suspended && (s->hungUp || AskModemLines(*s))) RefreshModemStatus(*s);
   status = s->modemStatus;
   return kOk;
 }
@@ -310,6 +362,8 @@ int ComSuspend(Driver& d, int port) {
   Slot* s;
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
+  // What the door queued before the shell reaches the caller first.
+  DrainRing(*s, kCloseDrainMs);
   if (!s->suspended) s->device->Suspend();
   s->suspended = true;
   return kOk;
@@ -330,15 +384,31 @@ bool ComLineUp(const Driver& d, int port) {
   return s && s->initialised && s->device && !s->hungUp;
 }
 
+void ComHoldOutput(Driver& d) { ++d.holdDepth; }
+
+void ComReleaseOutput(Driver& d) {
+  if (d.holdDepth > 0) --d.holdDepth;
+  if (d.holdDepth > 0) return;
+  for (Slot& s : d.slots) ServiceTransmit(d, s);
+}
+
+int ComFlush(Driver& d, int port) {
+  Slot* s;
+  int rc = OpenSlot(d, port, s);
+  if (rc != kOk) return rc;
+  if (!s->suspended && s->device && !s->hungUp) Transmit(*s);
+  return kOk;
+}
+
 void ComService(Driver& d) {
   for (Slot& s : d.slots) ServiceSlot(s);
 }
 
-void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
-  for (const Slot& s : d.slots) {
+void ComWaitFds(Driver& d, std::vector<platform::WaitFd>& fds) {
+  for (Slot& s : d.slots) {
     // A hung-up or suspended line would report ready for ever without being serviced.
     if (!s.initialised || s.suspended || s.hungUp || !s.device || s.device->Fd() < 0) continue;
-    fds.push_back({s.device->Fd(), true, s.tx.count > 0});
+    fds.push_back({s.device->Fd(), true, s.tx.count > 0, &s.ready});
   }
 }
 
@@ -356,6 +426,8 @@ bool ComCarrierNeedsAsking(const Driver& d) {
 
 void ComShutdown(Driver& d) noexcept {
   for (Slot& s : d.slots) {
+    // Whatever ends the program, what was queued for the caller is offered to the line once.
+    if (s.initialised && !s.suspended && s.device && !s.hungUp) Transmit(s);
     RestoreDevice(s);
     s = Slot{};
   }

@@ -47,6 +47,8 @@ struct Slot {
   bool initialised = false;
   bool suspended = false;
   bool hungUp = false;  // the far end went away: nothing more is read or written
+  // What the last wait learnt of the device's descriptor: input is read only when it can be there.
+  short ready = platform::kReadyUnknown;
 };
 
 struct Driver {
@@ -59,6 +61,9 @@ struct Driver {
   std::array<int, kPortCount + 1> address{};  // index 1..16
   std::array<int, kPortCount + 1> irq{};
   bool initialised = false;
+  // While above 0, ComSend only queues: the door runs ahead of the line by at most the ring,
+  // and the ring goes to the line in large writes (ComFlush, a full ring, every service pass).
+  int holdDepth = 0;
   std::array<Slot, 2> slots;
   // Why the last kNoUart: the line and the reason, as the device layer tells it.
   std::string problem;
@@ -84,10 +89,18 @@ int ComResume(Driver& d, int port);
 // Looks only; never assigns a slot or opens a device.
 bool ComLineUp(const Driver& d, int port);
 
+// Output held while a piece of output is made (nested); the last release hands the rings to
+// the lines.
+void ComHoldOutput(Driver& d);
+void ComReleaseOutput(Driver& d);
+// Hands what the transmit ring holds to the line now, as much as it takes without blocking.
+int ComFlush(Driver& d, int port);
+
 // Moves bytes between the rings and the devices without blocking (what the interrupt service did).
 void ComService(Driver& d);
-// Descriptors a wait should block on: readable input, writable when transmit bytes wait.
-void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
+// Descriptors a wait should block on: readable input, writable when transmit bytes wait. The
+// wait reports back what was ready, so the next passes read only a device that has input.
+void ComWaitFds(Driver& d, std::vector<platform::WaitFd>& fds);
 // Received bytes already in the port's receive ring (no device is read).
 bool ComReceiveWaiting(const Driver& d, int port);
 // A line up whose carrier can only be learnt by asking its modem lines.
