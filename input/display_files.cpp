@@ -1,9 +1,9 @@
 #include "input/display_files.h"
 
-#include <optional>
+#include <cerrno>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unistd.h>
 
 #include "frame/door.h"
 #include "text/text_ops.h"
@@ -29,21 +29,73 @@ std::string DiskName(std::string_view name) {
   return s;
 }
 
-// Lines of a text file: the text ends at ^Z; CR LF and a bare LF both end a line, and a
-// final line without a line end still counts.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  size_t eof = text.find('\x1a');
-  if (eof != std::string_view::npos) text = text.substr(0, eof);
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
+// Lines of a text file, read a piece at a time so a large screen is never held whole: the
+// text ends at ^Z; CR LF and a bare LF both end a line, and a final line without a line end
+// still counts.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  ~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  return lines;
-}
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // False at the end of the text (or when the file cannot be read further).
+  bool Next(std::string& line) {
+    for (;;) {
+      size_t lf = buf_.find('\n', pos_);
+      if (lf != std::string::npos) {
+        line.assign(buf_, pos_, lf - pos_);
+        pos_ = lf + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      if (ended_) {
+        if (pos_ >= buf_.size()) return false;
+        line.assign(buf_, pos_, std::string::npos);
+        pos_ = buf_.size();
+        return true;
+      }
+      Fill();
+    }
+  }
+  // True when the first read of the file failed: nothing of it can be shown.
+  bool Unreadable() {
+    if (!started_) Fill();
+    return failed_ && buf_.empty();
+  }
+
+ private:
+  static constexpr size_t kChunk = 16384;
+
+  void Fill() {
+    started_ = true;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    size_t had = buf_.size();
+    buf_.resize(had + kChunk);
+    ssize_t n;
+    do n = ::read(fd_, buf_.data() + had, kChunk);
+    while (n < 0 && errno == EINTR);
+    buf_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
+    if (n <= 0) {
+      ended_ = true;
+      failed_ = n < 0;
+      return;
+    }
+    size_t eof = buf_.find('\x1a', had);
+    if (eof != std::string::npos) {
+      buf_.resize(eof);
+      ended_ = true;
+    }
+  }
+
+  int fd_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool started_ = false, ended_ = false, failed_ = false;
+};
 
 bool IsStopKey(const std::string& key) { return key == " " || key == "\x0b" || key == "\x18"; }
 
@@ -65,18 +117,20 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
   if (variant == 1 && d.st.GraphicsMode == 1 && files::FileExists(DiskName(name + "G."))) name += "G.";
 
   // Shared and normal opening are the same on this system: the file is only read.
-  std::optional<std::string> content;
-  if (std::string bytes; files::FileExists(DiskName(name)) && files::ReadWholeFile(DiskName(name), bytes))
-    content = std::move(bytes);
-  if (!content) {
+  int fd = files::FileExists(DiskName(name)) ? files::OpenForReading(DiskName(name)) : -1;
+  LineReader reader(fd);
+  if (fd < 0 || reader.Unreadable()) {
     // Missing, or present but unreadable (a folder, no permission): the sysop's message either way.
     std::string text = d.st.FileNotFoundText;
     output::DoorPrint(d, text, 1, 1, 12);
   } else {
+    // The lines go to the caller in large writes; the check between lines looks at what the
+    // waits and those writes took in, without a system call of its own.
+    output::OutputBatch batch(d);
     int count = 0;
     bool stop = false;
-    for (std::string_view line : SplitLines(*content)) {
-      if (stop) break;
+    std::string line;
+    while (!stop && reader.Next(line)) {
       output::ColourPrintLine(d, line);
 
       // Any other key, a sysop's among them, is taken and dropped.
@@ -96,6 +150,7 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
       }
       if (count == -1) stop = true;
     }
+    batch.End();
   }
 
   if (pauseAtEnd == 1) RunCommand(d, "PRES");

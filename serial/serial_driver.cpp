@@ -68,6 +68,10 @@ bool AskModemLines(const Slot& s) {
 }
 
 void Transmit(Slot& s) {
+  // A line that took less than offered is tried again once a wait saw it writable (or none
+  // has told): every try before that fails and costs system calls.
+  if (s.writeBlocked && s.device->Fd() >= 0 && s.ready != platform::kReadyUnknown && !(s.ready & POLLOUT)) return;
+  s.writeBlocked = false;
   while (s.tx.count > 0) {
     int chunk = std::min(s.tx.count, kRingSize - s.tx.readPos);
     ssize_t n = s.device->Write(s.tx.data.data() + s.tx.readPos, static_cast<size_t>(chunk));
@@ -75,13 +79,19 @@ void Transmit(Slot& s) {
       s.hungUp = true;
       return;
     }
-    if (n == 0) return;  // the line takes nothing more now; poll says when it does
+    if (n == 0) {  // the line takes nothing more now; poll says when it does
+      s.writeBlocked = true;
+      return;
+    }
     s.tx.readPos = (s.tx.readPos + static_cast<int>(n)) % kRingSize;
     s.tx.count -= static_cast<int>(n);
     s.transmitted += static_cast<int>(n);
     // An empty ring starts again at its beginning, so the next write is one piece.
     if (s.tx.count == 0) s.tx.readPos = s.tx.writePos = 0;
-    if (n < chunk) return;
+    if (n < chunk) {
+      s.writeBlocked = true;
+      return;
+    }
   }
 }
 
@@ -152,6 +162,7 @@ void DrainRing(Slot& s, int timeoutMs) {
     if (left <= 0) return;
     pollfd p{s.device->Fd(), POLLOUT, 0};
     poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+    s.ready = platform::kReadyUnknown;  // this poll told only of one side
   }
 }
 
@@ -269,6 +280,7 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
   s->divisor = SpeedDivisor(speed);
   s->hungUp = false;
   s->ready = platform::kReadyUnknown;
+  s->writeBlocked = false;
   EmptyRing(s->rx);
   EmptyRing(s->tx);
   s->transmitted = 0;

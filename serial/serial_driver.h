@@ -49,6 +49,7 @@ struct Slot {
   bool hungUp = false;  // the far end went away: nothing more is read or written
   // What the last wait learnt of the device's descriptor: input is read only when it can be there.
   short ready = platform::kReadyUnknown;
+  bool writeBlocked = false;  // the line took less than offered: wait for a wait to see it writable
 };
 
 struct Driver {
