@@ -78,6 +78,8 @@ class GameTest(unittest.TestCase):
         self.assertEqual(len(after), 10)
         self.assertEqual(after[0], before[0] + hits)
         self.assertEqual(after[1:], (before + [0] * 10)[1:10])
+        # The door may end before the caller's reader took its last bytes off the pty.
+        self.caller.wait_for("Please wait", timeout=5)
         raw = self.caller.text()
         self.assertIn("Returning you to PCBoard", raw)
         self.assertIn("Please wait", raw)
