@@ -416,8 +416,8 @@ void ComService(Driver& d) {
   for (Slot& s : d.slots) ServiceSlot(s);
 }
 
-void ComWaitFds(Driver& d, std::vector<platform::WaitFd>& fds) {
-  for (Slot& s : d.slots) {
+void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
+  for (const Slot& s : d.slots) {
     // A hung-up or suspended line would report ready for ever without being serviced.
     if (!s.initialised || s.suspended || s.hungUp || !s.device || s.device->Fd() < 0) continue;
     fds.push_back({s.device->Fd(), true, s.tx.count > 0, &s.ready});

@@ -48,7 +48,8 @@ struct Slot {
   bool suspended = false;
   bool hungUp = false;  // the far end went away: nothing more is read or written
   // What the last wait learnt of the device's descriptor: input is read only when it can be there.
-  short ready = platform::kReadyUnknown;
+  // Written by the waits (through the descriptor list), so kept even in a driver seen as const.
+  mutable short ready = platform::kReadyUnknown;
   bool writeBlocked = false;  // the line took less than offered: wait for a wait to see it writable
 };
 
@@ -101,7 +102,7 @@ int ComFlush(Driver& d, int port);
 void ComService(Driver& d);
 // Descriptors a wait should block on: readable input, writable when transmit bytes wait. The
 // wait reports back what was ready, so the next passes read only a device that has input.
-void ComWaitFds(Driver& d, std::vector<platform::WaitFd>& fds);
+void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
 // Received bytes already in the port's receive ring (no device is read).
 bool ComReceiveWaiting(const Driver& d, int port);
 // A line up whose carrier can only be learnt by asking its modem lines.
