@@ -119,19 +119,22 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
             "DOOR32.SYS 0/-1": ("door32.sys", door32_sys(0, -1)),
             "DOOR.SYS COM0:": ("door.sys", door_sys(port="COM0:")),
         }
-        for wrapper, command in commands.items():
-            for drop_what, (drop_name, drop_bytes) in drops.items():
-                with self.subTest(wrapper=wrapper, drop=drop_what):
-                    status, err, seen = self.run_door(command, drop_name, drop_bytes)
-                    self.assertEqual(status, 0, err)
-                    self.assertFalse(os.path.exists(self.marker), "a caller's key opened the shell")
-                    for text in SHOWN_ONLY_TO_THE_SYSOP + SYSOP_KEY_OUTCOMES:
-                        self.assertNotIn(text, seen)
-                    if drop_name == "door.sys":
-                        # The flags F3, F4 and F7 would have turned on come back as the board wrote them.
-                        lines = self.board.read(drop_name).split(b"\r\n")
-                        self.assertEqual(lines[0], b"COM0:")
-                        self.assertEqual(lines[6:9], [b" 0 ", b" 0 ", b" 0 "])
+        cases = [(wrapper, command, drop) for wrapper, command in commands.items() for drop in drops]
+        # The modem wrapper writes a DOOR.SYS of its own (COM1:, the line named by its tty).
+        cases.append(("splash-modem", lambda drop: [os.path.join(BOARDS, "splash-modem")], None))
+        for wrapper, command, drop_what in cases:
+            drop_name, drop_bytes = drops.get(drop_what, ("unused.sys", b""))
+            with self.subTest(wrapper=wrapper, drop=drop_what):
+                status, err, seen = self.run_door(command, drop_name, drop_bytes)
+                self.assertEqual(status, 0, err)
+                self.assertFalse(os.path.exists(self.marker), "a caller's key opened the shell")
+                for text in SHOWN_ONLY_TO_THE_SYSOP + SYSOP_KEY_OUTCOMES:
+                    self.assertNotIn(text, seen)
+                if drop_name == "door.sys":
+                    # The flags F3, F4 and F7 would have turned on come back as the board wrote them.
+                    lines = self.board.read(drop_name).split(b"\r\n")
+                    self.assertEqual(lines[0], b"COM0:")
+                    self.assertEqual(lines[6:9], [b" 0 ", b" 0 ", b" 0 "])
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
