@@ -418,8 +418,12 @@ std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
 
 bool IsCallersLine(const struct stat& tty, int callerFd) {
   if (callerFd >= 0) {
-    struct stat st{};
-    return fstat(callerFd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
+    auto same = [&tty](int fd) {
+      struct stat st{};
+      return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
+    };
+    // A caller on standard input is written to on standard output: either may be the terminal.
+    return same(callerFd) || (callerFd == STDIN_FILENO && same(STDOUT_FILENO));
   }
   // Opened before the port: the lines the sysop named for the door are the caller's.
   for (int port = 1; port <= 8; ++port) {

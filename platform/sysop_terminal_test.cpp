@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -223,7 +225,24 @@ TEST(IsCallersLine, SameDeviceByDescriptorOrByConfiguredName) {
   setenv("SPLASH_COM2", name, 1);
   EXPECT_TRUE(IsCallersLine(tty, -1));
   unsetenv("SPLASH_COM2");
-  for (int fd : {master, slave, other, otherSlave}) close(fd);
+
+  // A caller on standard input (a socket here) is written to on standard output, the terminal.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(sv[0], STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    bool stdoutCounts = IsCallersLine(tty, STDIN_FILENO);
+    dup2(otherSlave, STDOUT_FILENO);
+    bool otherDoesNot = !IsCallersLine(tty, STDIN_FILENO);
+    _exit(stdoutCounts && otherDoesNot ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {master, slave, other, otherSlave, sv[0], sv[1]}) close(fd);
 }
 
 }  // namespace
