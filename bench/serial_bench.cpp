@@ -38,7 +38,7 @@ struct PtyPair {
 void WaitSentOnPoll(serial::Driver& com) {
   for (;;) {
     int sent = 0, waiting = 0;
-    serial::ComTransmitStatus(com, kPort, sent, waiting);
+    benchmark::DoNotOptimize(serial::ComTransmitStatus(com, kPort, sent, waiting));
     if (waiting == 0 || !serial::ComLineUp(com, kPort)) return;
     std::vector<platform::WaitFd> fds;
     serial::ComWaitFds(com, fds);
@@ -58,7 +58,7 @@ void BM_ComSend(benchmark::State& state) {
   }
   std::string block(static_cast<size_t>(state.range(0)), 'x');
   for (auto _ : state) {
-    serial::ComSend(com, kPort, block);
+    benchmark::DoNotOptimize(serial::ComSend(com, kPort, block));
     WaitSentOnPoll(com);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -23,10 +23,10 @@ void BM_WinPrintAnsiMiB(benchmark::State& state) {
   const std::string art = AnsiArt(1 << 20);
   platform::VideoBuffer video;
   console::Windows w{video};
-  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
-  console::WinAnsiOn(w, 1);
+  benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
   for (auto _ : state) {
-    console::WinPrint(w, 1, art);
+    benchmark::DoNotOptimize(console::WinPrint(w, 1, art));
     benchmark::DoNotOptimize(video.cells.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(art.size()));
@@ -39,9 +39,9 @@ void BM_WinPrintScrollingText(benchmark::State& state) {
   while (text.size() < (1 << 20)) text += "A line of plain text that the caller reads, scrolling up.\r\n";
   platform::VideoBuffer video;
   console::Windows w{video};
-  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
-  console::WinAnsiOn(w, 1);
-  for (auto _ : state) console::WinPrint(w, 1, text);
+  benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(console::WinPrint(w, 1, text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_WinPrintScrollingText)->Unit(benchmark::kMillisecond);

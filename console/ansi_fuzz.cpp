@@ -7,21 +7,28 @@
 
 #include "console/windows.h"
 
+namespace {
+// The two windows exist: a call that fails is a fault worth a crash report.
+void Ok(int rc) {
+  if (rc != 0) std::abort();
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::VideoBuffer video;
   console::Windows w{video};
-  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
-  console::WinAnsiOn(w, 1);
-  console::WinDefine(w, 2, 0, 24, 1, 25, 80);
-  console::WinAnsiOn(w, 2);
+  Ok(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  Ok(console::WinAnsiOn(w, 1));
+  Ok(console::WinDefine(w, 2, 0, 24, 1, 25, 80));
+  Ok(console::WinAnsiOn(w, 2));
   std::string_view all(reinterpret_cast<const char*>(data), size);
   // The first byte chooses where the stream is cut, as serial reads would.
   size_t step = size ? (data[0] % 16) + 1 : 1;
-  for (size_t at = 0; at < all.size(); at += step) console::WinPrint(w, 1, all.substr(at, step));
+  for (size_t at = 0; at < all.size(); at += step) Ok(console::WinPrint(w, 1, all.substr(at, step)));
   for (int r = 24; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c)
       if (!(video.At(r, c) == platform::Cell{})) std::abort();
-  console::WinPrint(w, 2, all);
+  Ok(console::WinPrint(w, 2, all));
   for (int win = 1; win <= 2; ++win) {
     const auto& x = w.win[static_cast<size_t>(win)];
     if (x.row < x.top || x.row > x.bottom || x.col < x.left || x.col > x.right) std::abort();

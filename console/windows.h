@@ -37,13 +37,13 @@ struct Windows {
   std::array<platform::VideoBuffer, 3> hiddenPages{};
 };
 
-int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right);
-int WinAnsiOn(Windows& w, int window);
-int WinSetVideoSegment(Windows& w, int window, uint16_t segment);
-int WinPrint(Windows& w, int window, std::string_view text);
-int WinGetCursor(const Windows& w, int window, int& row, int& col);
-int WinLocate(Windows& w, int window, int row, int col);
-int WinClear(Windows& w, int window);
-int WinSetAttribute(Windows& w, int window, uint8_t attribute);
+[[nodiscard]] int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right);
+[[nodiscard]] int WinAnsiOn(Windows& w, int window);
+[[nodiscard]] int WinSetVideoSegment(Windows& w, int window, uint16_t segment);
+[[nodiscard]] int WinPrint(Windows& w, int window, std::string_view text);
+[[nodiscard]] int WinGetCursor(const Windows& w, int window, int& row, int& col);
+[[nodiscard]] int WinLocate(Windows& w, int window, int row, int col);
+[[nodiscard]] int WinClear(Windows& w, int window);
+[[nodiscard]] int WinSetAttribute(Windows& w, int window, uint8_t attribute);
 
 }  // namespace console

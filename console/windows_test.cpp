@@ -11,15 +11,15 @@ namespace {
 // The two windows as the door defines them: main area rows 1-23, status rows 24-25.
 struct Screen {
   Screen() {
-    WinDefine(w, 1, 0, 1, 1, 23, 80);
-    WinAnsiOn(w, 1);
-    WinDefine(w, 2, 0, 24, 1, 25, 80);
-    WinAnsiOn(w, 2);
+    EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 23, 80), 0);
+    EXPECT_EQ(WinAnsiOn(w, 1), 0);
+    EXPECT_EQ(WinDefine(w, 2, 0, 24, 1, 25, 80), 0);
+    EXPECT_EQ(WinAnsiOn(w, 2), 0);
   }
   std::string Row(int r, int from = 1, int n = 80) const { return video.RowText(r).substr(from - 1, n); }
   std::pair<int, int> Cursor(int window) const {
     int r = 0, c = 0;
-    WinGetCursor(w, window, r, c);
+    EXPECT_EQ(WinGetCursor(w, window, r, c), 0);
     return {r, c};
   }
   uint8_t Attr(int r, int c) const { return video.At(r, c).attr; }
@@ -52,9 +52,9 @@ TEST(WinErrors, BadNumbersPagesAndUndefinedWindows) {
 TEST(WinPages, OnlyPageZeroIsShown) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 2, 1, 1, 25, 80);
+  EXPECT_EQ(WinDefine(w, 1, 2, 1, 1, 25, 80), 0);
   uint64_t before = v.generation;
-  WinPrint(w, 1, "hidden");
+  EXPECT_EQ(WinPrint(w, 1, "hidden"), 0);
   EXPECT_EQ(v.RowText(1).substr(0, 6), "      ");
   EXPECT_EQ(v.generation, before);
   EXPECT_EQ(w.hiddenPages[1].RowText(1).substr(0, 6), "hidden");
@@ -63,13 +63,13 @@ TEST(WinPages, OnlyPageZeroIsShown) {
 TEST(WinDefine, CursorStartsTopLeftAndBoundsStayOnScreen) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 0, 5, 10, 30, 120);
+  EXPECT_EQ(WinDefine(w, 1, 0, 5, 10, 30, 120), 0);
   int r = 0, c = 0;
-  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(WinGetCursor(w, 1, r, c), 0);
   EXPECT_EQ(r, 5);
   EXPECT_EQ(c, 10);
-  WinLocate(w, 1, 99, 99);
-  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(WinLocate(w, 1, 99, 99), 0);
+  EXPECT_EQ(WinGetCursor(w, 1, r, c), 0);
   EXPECT_EQ(r, 25);
   EXPECT_EQ(c, 80);
 }
@@ -141,16 +141,16 @@ TEST_P(WinPrintCase, ScreenAndCursor) {
 TEST_P(WinPrintCase, SameScreenWhenSplitAtEveryByte) {
   const Case& k = GetParam();
   Screen whole;
-  WinPrint(whole.w, k.window, k.text);
+  EXPECT_EQ(WinPrint(whole.w, k.window, k.text), 0);
   for (size_t cut = 0; cut <= k.text.size(); ++cut) {
     Screen split;
-    WinPrint(split.w, k.window, std::string_view(k.text).substr(0, cut));
-    WinPrint(split.w, k.window, std::string_view(k.text).substr(cut));
+    EXPECT_EQ(WinPrint(split.w, k.window, std::string_view(k.text).substr(0, cut)), 0);
+    EXPECT_EQ(WinPrint(split.w, k.window, std::string_view(k.text).substr(cut)), 0);
     ASSERT_EQ(split.video.cells, whole.video.cells) << k.name << " cut at " << cut;
     ASSERT_EQ(split.Cursor(k.window), whole.Cursor(k.window)) << k.name << " cut at " << cut;
   }
   Screen bytes;
-  for (char c : k.text) WinPrint(bytes.w, k.window, std::string_view(&c, 1));
+  for (char c : k.text) EXPECT_EQ(WinPrint(bytes.w, k.window, std::string_view(&c, 1)), 0);
   EXPECT_EQ(bytes.video.cells, whole.video.cells) << k.name;
 }
 
@@ -188,18 +188,18 @@ TEST(WinAnsiAttributes, SgrTable) {
   };
   for (const auto& k : cases) {
     Screen s;
-    WinSetAttribute(s.w, 1, k.start);
-    WinPrint(s.w, 1, k.seq + "X");
+    EXPECT_EQ(WinSetAttribute(s.w, 1, k.start), 0);
+    EXPECT_EQ(WinPrint(s.w, 1, k.seq + "X"), 0);
     EXPECT_EQ(s.Attr(1, 1), k.expected) << k.name;
   }
 }
 
 TEST(WinScroll, LfOnTheBottomRowScrollsOnlyTheWindow) {
   Screen s;
-  WinPrint(s.w, 2, "status24\r\nstatus25");
-  WinSetAttribute(s.w, 1, 0x1E);
-  WinPrint(s.w, 1, "first\r\nsecond");
-  WinPrint(s.w, 1, "\x1b[23;1Hbottom\n");
+  EXPECT_EQ(WinPrint(s.w, 2, "status24\r\nstatus25"), 0);
+  EXPECT_EQ(WinSetAttribute(s.w, 1, 0x1E), 0);
+  EXPECT_EQ(WinPrint(s.w, 1, "first\r\nsecond"), 0);
+  EXPECT_EQ(WinPrint(s.w, 1, "\x1b[23;1Hbottom\n"), 0);
   EXPECT_EQ(s.Row(1, 1, 6), "second");
   EXPECT_EQ(s.Row(22, 1, 6), "bottom");
   EXPECT_EQ(s.Row(23, 1, 6), "      ");
@@ -211,8 +211,8 @@ TEST(WinScroll, LfOnTheBottomRowScrollsOnlyTheWindow) {
 
 TEST(WinScroll, WritingTheLastCellOfTheStatusWindowScrollsIt) {
   Screen s;
-  WinPrint(s.w, 2, "top");
-  WinPrint(s.w, 2, "\x1b[25;80HZ");
+  EXPECT_EQ(WinPrint(s.w, 2, "top"), 0);
+  EXPECT_EQ(WinPrint(s.w, 2, "\x1b[25;80HZ"), 0);
   EXPECT_EQ(s.Row(24, 80, 1), "Z");
   EXPECT_EQ(s.Row(25, 1, 3), "   ");
   EXPECT_EQ(s.Cursor(2), std::make_pair(25, 1));
@@ -220,10 +220,10 @@ TEST(WinScroll, WritingTheLastCellOfTheStatusWindowScrollsIt) {
 
 TEST(WinClear, BlanksOnlyTheWindowWithItsAttribute) {
   Screen s;
-  WinPrint(s.w, 2, "keep");
-  WinPrint(s.w, 1, "gone");
-  WinSetAttribute(s.w, 1, 0x17);
-  WinClear(s.w, 1);
+  EXPECT_EQ(WinPrint(s.w, 2, "keep"), 0);
+  EXPECT_EQ(WinPrint(s.w, 1, "gone"), 0);
+  EXPECT_EQ(WinSetAttribute(s.w, 1, 0x17), 0);
+  EXPECT_EQ(WinClear(s.w, 1), 0);
   EXPECT_EQ(s.Row(1, 1, 4), "    ");
   EXPECT_EQ(s.Attr(1, 1), 0x17);
   EXPECT_EQ(s.Attr(23, 80), 0x17);
@@ -234,31 +234,31 @@ TEST(WinClear, BlanksOnlyTheWindowWithItsAttribute) {
 TEST(WinWordWrap, WrapsAtBlanksAndCutsLongWords) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 0, 1, 11, 3, 20);  // ten columns wide, from column 11
-  WinAnsiOn(w, 1);
-  WinPrint(w, 1, "\x1b[7hone two three");
+  EXPECT_EQ(WinDefine(w, 1, 0, 1, 11, 3, 20), 0);  // ten columns wide, from column 11
+  EXPECT_EQ(WinAnsiOn(w, 1), 0);
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[7hone two three"), 0);
   EXPECT_EQ(v.RowText(1).substr(10, 10), "one two   ");
   EXPECT_EQ(v.RowText(2).substr(10, 10), "three     ");
   int r = 0, c = 0;
-  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(WinGetCursor(w, 1, r, c), 0);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(c, 16);
 
-  WinPrint(w, 1, "\x1b[2J" "abcdefghijklm");  // no blank in the line: cut at the edge
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[2J" "abcdefghijklm"), 0);  // no blank in the line: cut at the edge
   EXPECT_EQ(v.RowText(1).substr(10, 10), "abcdefghij");
   EXPECT_EQ(v.RowText(2).substr(10, 3), "klm");
 
-  WinPrint(w, 1, "\x1b[l\x1b[2J" "one two three");  // wrap off again
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[l\x1b[2J" "one two three"), 0);  // wrap off again
   EXPECT_EQ(v.RowText(1).substr(10, 10), "one two th");
 }
 
 TEST(WinWordWrap, OnTheBottomRowTheWindowScrollsFirst) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 0, 1, 1, 2, 10);
-  WinAnsiOn(w, 1);
-  WinSetAttribute(w, 1, 0x1F);
-  WinPrint(w, 1, "\x1b[7h" "first\r\n" "aa bbbbbbbbb");
+  EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 2, 10), 0);
+  EXPECT_EQ(WinAnsiOn(w, 1), 0);
+  EXPECT_EQ(WinSetAttribute(w, 1, 0x1F), 0);
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[7h" "first\r\n" "aa bbbbbbbbb"), 0);
   EXPECT_EQ(v.RowText(1).substr(0, 10), "aa        ");
   EXPECT_EQ(v.RowText(2).substr(0, 10), "bbbbbbbbb ");
   EXPECT_EQ(v.At(1, 5).attr, 0x1F);  // the moved cells were blanked with the attribute
@@ -267,9 +267,9 @@ TEST(WinWordWrap, OnTheBottomRowTheWindowScrollsFirst) {
 TEST(WinWordWrap, BlankInTheLeftmostCellIsNotSearched) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 0, 1, 1, 3, 5);
-  WinAnsiOn(w, 1);
-  WinPrint(w, 1, "\x1b[7h" " abcdef");
+  EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 3, 5), 0);
+  EXPECT_EQ(WinAnsiOn(w, 1), 0);
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[7h" " abcdef"), 0);
   EXPECT_EQ(v.RowText(1).substr(0, 5), " abcd");
   EXPECT_EQ(v.RowText(2).substr(0, 2), "ef");
 }
@@ -278,7 +278,7 @@ TEST(WinPrint, BellRingsTheLocalBell) {
   Screen s;
   int bells = 0;
   s.w.bell = [&] { ++bells; };
-  WinPrint(s.w, 1, "a\ab\x1b[\a1C");
+  EXPECT_EQ(WinPrint(s.w, 1, "a\ab\x1b[\a1C"), 0);
   EXPECT_EQ(bells, 2);
   EXPECT_EQ(s.Row(1, 1, 3), "ab ");
   Screen quiet;  // no bell set: nothing happens
@@ -287,28 +287,28 @@ TEST(WinPrint, BellRingsTheLocalBell) {
 
 TEST(WinPrint, NulIsStoredAsIs) {
   Screen s;
-  WinPrint(s.w, 1, std::string("\0", 1));
+  EXPECT_EQ(WinPrint(s.w, 1, std::string("\0", 1)), 0);
   EXPECT_EQ(s.video.At(1, 1).ch, 0);
 }
 
 TEST(WinPrint, PlainWriterShowsEscapeSequences) {
   platform::VideoBuffer v;
   Windows w{v};
-  WinDefine(w, 1, 0, 1, 1, 23, 80);
-  WinPrint(w, 1, "\x1b[2J");
+  EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 23, 80), 0);
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[2J"), 0);
   EXPECT_EQ(v.RowText(1).substr(0, 4), "\x1b[2J");
 }
 
 TEST(WinPrint, EveryChangeIsAnnouncedToThePresenter) {
   Screen s;
   uint64_t g = s.video.generation;
-  WinPrint(s.w, 1, "a");
+  EXPECT_EQ(WinPrint(s.w, 1, "a"), 0);
   EXPECT_GT(s.video.generation, g);
   g = s.video.generation;
-  WinLocate(s.w, 1, 5, 5);
+  EXPECT_EQ(WinLocate(s.w, 1, 5, 5), 0);
   EXPECT_GT(s.video.generation, g);
   g = s.video.generation;
-  WinClear(s.w, 2);
+  EXPECT_EQ(WinClear(s.w, 2), 0);
   EXPECT_GT(s.video.generation, g);
   EXPECT_EQ(s.video.cursorRow, 24);  // the hardware cursor follows the last window used
 }

@@ -2,6 +2,7 @@
 
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "door/drop_file_rules.h"
 #include "frame/exit_status.h"
 #include "input/key_source.h"
@@ -81,8 +82,8 @@ void LocalLogin(frame::Door& d) {
   s.MinutesUsed = 0;
   s.UserRecordNumber = 0;
 
-  console::WinClear(d.win, 1);
-  console::WinClear(d.win, 2);
+  SPLASH_MUST(console::WinClear(d.win, 1));
+  SPLASH_MUST(console::WinClear(d.win, 2));
   s.CurrentWindow = 1;
   s.UserName = text::UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
   SplitUserName(s);

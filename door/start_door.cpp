@@ -7,6 +7,7 @@
 
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "door/closing.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
@@ -99,7 +100,7 @@ void ParseOptions(frame::Door& d) {
   auto& s = d.st;
   d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
   d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
-  if (TakeWord(s.CommandLine, "PS2")) serial::ComUsePs2Ports(d.com);
+  if (TakeWord(s.CommandLine, "PS2")) (void)serial::ComUsePs2Ports(d.com);  // switching tables cannot fail
   // The local login first, then the formats in their order: the word found last wins.
   if (TakeWord(s.CommandLine, "LOCAL")) s.BoardType = "LOCAL";
   for (const DropFileFormat& f : DropFileFormats())
@@ -153,11 +154,11 @@ void DefineWindows(frame::Door& d) {
   s.VideoSegment = 0xB800;
   d.win.bell = [&d] { d.pf.terminal.Bell(); };
   s.CurrentWindow = 1;
-  console::WinDefine(d.win, 1, 0, 1, 1, 23, 80);
-  console::WinAnsiOn(d.win, 1);
+  SPLASH_MUST(console::WinDefine(d.win, 1, 0, 1, 1, 23, 80));
+  SPLASH_MUST(console::WinAnsiOn(d.win, 1));
   s.CurrentWindow = 2;
-  console::WinDefine(d.win, 2, 0, 24, 1, 25, 80);
-  console::WinAnsiOn(d.win, 2);
+  SPLASH_MUST(console::WinDefine(d.win, 2, 0, 24, 1, 25, 80));
+  SPLASH_MUST(console::WinAnsiOn(d.win, 2));
   s.CurrentWindow = 1;
 }
 

@@ -146,7 +146,7 @@ TEST_F(DisplayToCaller, MorePromptRubsItselfOut) {
   for (size_t i = 0; i < prompt.size(); ++i) rub += "\b \b";
   EXPECT_EQ(line->sent, Numbered(24) + prompt + rub);
   int row = 0, col = 0;
-  console::WinGetCursor(t.door.win, 1, row, col);
+  EXPECT_EQ(console::WinGetCursor(t.door.win, 1, row, col), 0);
   EXPECT_EQ(col, 1);
 }
 

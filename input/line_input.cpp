@@ -4,6 +4,7 @@
 
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "input/key_source.h"
 #include "input/sysop_keys.h"
 #include "line/time_accounting.h"
@@ -24,7 +25,7 @@ int64_t NowMs(frame::Door& d) { return d.pf.clock.MonotonicMs(); }
 
 int CursorColumn(frame::Door& d) {
   int row = 1, col = 1;
-  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   return col;
 }
 

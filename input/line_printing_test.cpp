@@ -13,7 +13,7 @@ namespace {
 
 std::pair<int, int> MainCursor(const frame::Door& d) {
   int r = 0, c = 0;
-  WinGetCursor(d.win, 1, r, c);
+  EXPECT_EQ(WinGetCursor(d.win, 1, r, c), 0);
   return {r, c};
 }
 

@@ -6,6 +6,7 @@
 #include "input/line_printing.h"
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "input/sysop_keys.h"
@@ -91,7 +92,7 @@ struct Menu {
 
 int MainCursorRow(frame::Door& d) {
   int row = 1, col = 1;
-  WinGetCursor(d.win, 1, row, col);
+  SPLASH_MUST(WinGetCursor(d.win, 1, row, col));
   return row;
 }
 

@@ -94,7 +94,7 @@ TEST(SelectMenuBar, EndsOnTheLineAfterTheHint) {
   t.Caller("-\r");
   t.Run();
   int r = 0, c = 0;
-  WinGetCursor(t.door.win, 1, r, c);
+  EXPECT_EQ(WinGetCursor(t.door.win, 1, r, c), 0);
   EXPECT_EQ(r, kHintRow + 1);
   EXPECT_EQ(c, 1);
 }

@@ -9,6 +9,7 @@
 #include "frame/upcalls.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "output/output_primitives.h"
 #include "files/private_file.h"
 #include "platform/sysop_terminal.h"
@@ -81,9 +82,10 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   if (!saved) problem = "Cannot write " + why;
 
   bool remote = d.st.BaudRate != 1;
-  if (remote) serial::ComSuspend(d.com, d.st.ComPort);
+  // Only a port that is not open refuses, and then there is nothing to hold or give back.
+  if (remote) (void)serial::ComSuspend(d.com, d.st.ComPort);
   int status = d.pf.terminal.RunShell();
-  if (remote) serial::ComResume(d.com, d.st.ComPort);
+  if (remote) (void)serial::ComResume(d.com, d.st.ComPort);
 
   d.video.cells = cells;
   if (saved) {
@@ -105,7 +107,7 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
 // for the caller, and the input goes on as if no key had come.
 void ShellOff(frame::Door& d) {
   int row = 0, col = 0;
-  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   if (col > 1) output::LocalPrint(d, "", 1);
   output::LocalPrint(d, kShellOffText, 1);
 }

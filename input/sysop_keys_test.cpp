@@ -99,7 +99,7 @@ class Shell : public ::testing::Test {
   static void Fill(TestDoor& t) {
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) t.door.video.At(row, col) = {uint8_t('A' + (row + col) % 26), uint8_t(row)};
-    console::WinLocate(t.door.win, 1, 1, 1);
+    EXPECT_EQ(console::WinLocate(t.door.win, 1, 1, 1), 0);
   }
   fs::path old_, dir_;
 };

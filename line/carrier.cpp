@@ -7,6 +7,7 @@
 #include "console/windows.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "frame/upcalls.h"
 #include "line/wait.h"
 #include "platform/serial_device.h"
@@ -27,7 +28,8 @@ int RingCount(frame::Door& d) {
 
 std::string TakeFromRing(frame::Door& d) {
   std::string out;
-  serial::ComRead(d.com, d.st.ComPort, 1, out);
+  // A read the driver refuses leaves out empty: nothing waiting, and the carrier test says why.
+  (void)serial::ComRead(d.com, d.st.ComPort, 1, out);
   return out;
 }
 
@@ -54,7 +56,8 @@ int CarrierTest(frame::Door& d) {
     return 0;
   }
   uint8_t status = 0;
-  serial::ComModemStatus(d.com, d.st.ComPort, status);
+  // A port the driver no longer knows has no carrier.
+  if (serial::ComModemStatus(d.com, d.st.ComPort, status) != serial::kOk) return 0;
   return (status & platform::kModemCarrier) ? 1 : 0;
 }
 
@@ -107,8 +110,8 @@ void CarrierLostExit(frame::Door& d) {
   // Nobody is left to watch the farewell: its waits are skipped from here on.
   d.ending = true;
   frame::NoteSessionEnd(d, frame::SessionEnd::kCarrierLost);
-  console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(12, 0));
-  console::WinPrint(d.win, d.st.CurrentWindow, "\r\nCarrier Dropped...\r\n");
+  SPLASH_MUST(console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(12, 0)));
+  SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, "\r\nCarrier Dropped...\r\n"));
   d.st.BaudRate = 1;
   frame::CloseDoor(d);
 }

@@ -8,6 +8,7 @@
 #include "console/attribute.h"
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
 #include "output/time_warnings.h"
@@ -23,7 +24,7 @@ bool Local(const frame::Door& d) { return d.st.BaudRate == 1; }
 
 int CursorColumn(frame::Door& d) {
   int row = 1, col = 1;
-  console::WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   return col;
 }
 
@@ -87,7 +88,8 @@ void WaitQueuedAtMost(frame::Door& d, int atMost) {
   int transmitted = 0, waiting = 0;
   int64_t deadline = -1;
   for (;;) {
-    serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting);
+    // A port the driver no longer knows has nothing left to send.
+    if (serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting) != serial::kOk) return;
     if (waiting <= atMost) return;
     if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
     int64_t now = d.pf.clock.MonotonicMs();
@@ -106,7 +108,7 @@ void WaitQueuedAtMost(frame::Door& d, int atMost) {
 // between lines then see without a system call of their own. Waits for the caller only when
 // the line takes too little now.
 void MakeRoom(frame::Door& d, size_t need) {
-  serial::ComFlush(d.com, d.st.ComPort);
+  (void)serial::ComFlush(d.com, d.st.ComPort);  // a port that is not open has nothing to hand on
   line::WaitStep(d, 0);
   WaitQueuedAtMost(d, serial::kRingSize - static_cast<int>(need));
 }
@@ -133,7 +135,7 @@ void SendRemote(frame::Door& d, std::string_view text) {
 
 void WaitSent(frame::Door& d) {
   if (Local(d)) return;
-  serial::ComFlush(d.com, d.st.ComPort);
+  (void)serial::ComFlush(d.com, d.st.ComPort);  // a port that is not open has nothing to hand on
   WaitQueuedAtMost(d, 0);
 }
 
@@ -166,20 +168,22 @@ std::string AnsiColour(int fore, int back) {
 }
 
 void LocalColour(frame::Door& d, int fore, int back) {
-  console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(fore, back));
+  SPLASH_MUST(console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(fore, back)));
 }
 
 void LocalPrint(frame::Door& d, std::string_view text, int newline) {
   if (newline == 1) {
     std::string withBreak(text);
     withBreak += "\r\n";
-    console::WinPrint(d.win, d.st.CurrentWindow, withBreak);
+    SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, withBreak));
   } else {
-    console::WinPrint(d.win, d.st.CurrentWindow, text);
+    SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, text));
   }
 }
 
-void LocalLocate(frame::Door& d, int row, int col) { console::WinLocate(d.win, d.st.CurrentWindow, row, col); }
+void LocalLocate(frame::Door& d, int row, int col) {
+  SPLASH_MUST(console::WinLocate(d.win, d.st.CurrentWindow, row, col));
+}
 
 void LocalPadTo(frame::Door& d, int col) {
   int c = CursorColumn(d);
@@ -207,7 +211,7 @@ void ClearScreen(frame::Door& d) {
   d.st.CurrentWindow = 1;
   std::string code;
   SelectColour(d, code, d.st.ForeColour, d.st.BackColour);
-  console::WinClear(d.win, 1);
+  SPLASH_MUST(console::WinClear(d.win, 1));
   // ANSI-BBS terminals clear on the form feed; xterm-like ones take it as a line feed and
   // need the erase and the cursor home. Plain callers never see an escape sequence.
   if (!Local(d)) SendRemote(d, d.st.GraphicsMode == 1 ? "\f\x1b[2J\x1b[H" : "\f");

@@ -157,7 +157,7 @@ class Wire : public ::testing::Test {
   const std::string& Sent() const { return line->sent; }
   int CursorCol() {
     int row = 0, col = 0;
-    console::WinGetCursor(t.door.win, 1, row, col);
+    EXPECT_EQ(console::WinGetCursor(t.door.win, 1, row, col), 0);
     return col;
   }
   testing_support::TestDoor t;
@@ -243,7 +243,7 @@ TEST_F(Wire, LocateSendsTheUnlimitedValues) {
   Locate(t.door, row, col);
   EXPECT_EQ(Sent(), "\x1b[25;90f");
   int r = 0, c = 0;
-  console::WinGetCursor(t.door.win, 1, r, c);
+  EXPECT_EQ(console::WinGetCursor(t.door.win, 1, r, c), 0);
   EXPECT_EQ(r, 23);
   EXPECT_EQ(c, 80);
   line->sent.clear();
@@ -251,7 +251,7 @@ TEST_F(Wire, LocateSendsTheUnlimitedValues) {
   row = 5, col = 5;
   Locate(t.door, row, col);
   EXPECT_EQ(Sent(), "");
-  console::WinGetCursor(t.door.win, 1, r, c);
+  EXPECT_EQ(console::WinGetCursor(t.door.win, 1, r, c), 0);
   EXPECT_EQ(r, 23);
 }
 

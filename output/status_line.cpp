@@ -6,6 +6,7 @@
 #include "console/attribute.h"
 #include "console/windows.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "output/output_primitives.h"
 #include "text/basic_number.h"
 
@@ -24,7 +25,7 @@ std::string Trimmed(long long v) { return std::to_string(v); }
 // Text in the status window, cut so nothing reaches column 80.
 void Put(frame::Door& d, const std::string& text) {
   int row = 0, col = 0;
-  WinGetCursor(d.win, kStatusWindow, row, col);
+  SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, row, col));
   int room = kLastColumn - col;
   if (room <= 0) return;
   output::LocalPrint(d, std::string_view(text).substr(0, static_cast<size_t>(room)), 0);
@@ -94,16 +95,16 @@ void RowTwo(frame::Door& d) {
 
 void StatusLine(frame::Door& d) {
   int row = 0, col = 0;
-  WinGetCursor(d.win, d.st.CurrentWindow, row, col);
+  SPLASH_MUST(WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   d.video.cursorVisible = false;
   d.st.CurrentWindow = kStatusWindow;
   RowOne(d);
   RowTwo(d);
   d.video.cursorVisible = true;
   ++d.video.generation;
-  WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour));
+  SPLASH_MUST(WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour)));
   d.st.CurrentWindow = kMainWindow;
-  WinLocate(d.win, kMainWindow, row, col);
+  SPLASH_MUST(WinLocate(d.win, kMainWindow, row, col));
 }
 
 }  // namespace output

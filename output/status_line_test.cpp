@@ -107,14 +107,14 @@ TEST(StatusLine, LongNameNeverScrollsTheStatusWindow) {
 TEST(StatusLine, OutputGoesOnInTheMainWindowWhereItWas) {
   StatusDoor t;
   auto& w = t.door.win;
-  WinSetAttribute(w, 1, 0x1E);
-  WinPrint(w, 1, "\x1b[7;9Habc");
+  EXPECT_EQ(WinSetAttribute(w, 1, 0x1E), 0);
+  EXPECT_EQ(WinPrint(w, 1, "\x1b[7;9Habc"), 0);
   t.door.st.InputColour = 11;
   t.door.st.BackColour = 1;
   StatusLine(t.door);
   EXPECT_EQ(t.door.st.CurrentWindow, 1);
   int r = 0, c = 0;
-  WinGetCursor(w, 1, r, c);
+  EXPECT_EQ(WinGetCursor(w, 1, r, c), 0);
   EXPECT_EQ(r, 7);
   EXPECT_EQ(c, 12);
   EXPECT_EQ(t.door.video.cursorRow, 7);
@@ -122,7 +122,7 @@ TEST(StatusLine, OutputGoesOnInTheMainWindowWhereItWas) {
   EXPECT_TRUE(t.door.video.cursorVisible);
   EXPECT_EQ(w.win[1].attribute, 0x1E);
   EXPECT_EQ(w.win[2].attribute, 0x1B);  // input colour on the current background
-  WinPrint(w, 1, "d");
+  EXPECT_EQ(WinPrint(w, 1, "d"), 0);
   EXPECT_EQ(t.Text(7, 9, 4), "abcd");
 }
 

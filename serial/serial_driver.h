@@ -74,18 +74,18 @@ struct Driver {
 // The speed table: 115200 / speed for a speed in it, 0 for any other speed.
 int SpeedDivisor(int32_t speed);
 
-int ComSetResources(Driver& d, int port, int address, int irq);
-int ComUsePs2Ports(Driver& d);
-int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int dataBits);
-int ComClose(Driver& d, int port);
-int ComSend(Driver& d, int port, std::string_view text);
-int ComRead(Driver& d, int port, int maxCount, std::string& out);
-int ComReceivedCount(Driver& d, int port, int& count);
-int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting);
+[[nodiscard]] int ComSetResources(Driver& d, int port, int address, int irq);
+[[nodiscard]] int ComUsePs2Ports(Driver& d);
+[[nodiscard]] int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int dataBits);
+[[nodiscard]] int ComClose(Driver& d, int port);
+[[nodiscard]] int ComSend(Driver& d, int port, std::string_view text);
+[[nodiscard]] int ComRead(Driver& d, int port, int maxCount, std::string& out);
+[[nodiscard]] int ComReceivedCount(Driver& d, int port, int& count);
+[[nodiscard]] int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting);
 // status: the eight modem status bits, bit 7 = carrier detect.
-int ComModemStatus(Driver& d, int port, uint8_t& status);
-int ComSuspend(Driver& d, int port);
-int ComResume(Driver& d, int port);
+[[nodiscard]] int ComModemStatus(Driver& d, int port, uint8_t& status);
+[[nodiscard]] int ComSuspend(Driver& d, int port);
+[[nodiscard]] int ComResume(Driver& d, int port);
 
 // True while the port is open and its far end has not gone (no failed read or write yet).
 // Looks only; never assigns a slot or opens a device.
@@ -96,7 +96,7 @@ bool ComLineUp(const Driver& d, int port);
 void ComHoldOutput(Driver& d);
 void ComReleaseOutput(Driver& d);
 // Hands what the transmit ring holds to the line now, as much as it takes without blocking.
-int ComFlush(Driver& d, int port);
+[[nodiscard]] int ComFlush(Driver& d, int port);
 
 // Moves bytes between the rings and the devices without blocking (what the interrupt service did).
 void ComService(Driver& d);

@@ -8,6 +8,7 @@
 
 #include "console/windows.h"
 #include "frame/exit_status.h"
+#include "frame/invariant.h"
 #include "door/start_door.h"
 #include "serial/serial_driver.h"
 
@@ -147,10 +148,10 @@ void SetUpTestDoor(TestDoor& t) {
   t.door.log = &t.log;
   auto& w = t.door.win;
   t.door.st.CurrentWindow = 1;
-  console::WinDefine(w, 1, 0, 1, 1, 23, 80);
-  console::WinAnsiOn(w, 1);
-  console::WinDefine(w, 2, 0, 24, 1, 25, 80);
-  console::WinAnsiOn(w, 2);
+  SPLASH_MUST(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  SPLASH_MUST(console::WinAnsiOn(w, 1));
+  SPLASH_MUST(console::WinDefine(w, 2, 0, 24, 1, 25, 80));
+  SPLASH_MUST(console::WinAnsiOn(w, 2));
   w.bell = [&t] { t.terminal.Bell(); };
   t.SetDefaults();
 }
