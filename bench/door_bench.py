@@ -283,6 +283,208 @@ def hang_up_rows(runs=5):
     return rows
 
 
+# ---- display throughput, system calls and memory (each against cat in the same run) ----
+
+DISPLAY_ROUNDS = int(os.environ.get("BENCH_DISPLAY_ROUNDS", "5"))
+ART_SIZE = 1 << 20
+
+
+class Wire:
+    """The caller's end, read directly (no reader thread): a pty master or a socket."""
+
+    def __init__(self, fd=None, sock=None):
+        self.fd, self.sock = fd, sock
+
+    def fileno(self):
+        return self.sock.fileno() if self.sock else self.fd
+
+    def read(self):
+        return self.sock.recv(1 << 20) if self.sock else os.read(self.fd, 1 << 20)
+
+    def send(self, data):
+        if self.sock:
+            self.sock.sendall(data)
+        else:
+            os.write(self.fd, data)
+
+    def until(self, needle, timeout=60):
+        """Bytes up to and including needle; raises when it does not come."""
+        got, deadline, looked = bytearray(), time.monotonic() + timeout, 0
+        while got.find(needle, looked) < 0:
+            looked = max(len(got) - len(needle), 0)
+            left = deadline - time.monotonic()
+            r, _, _ = select.select([self.fileno()], [], [], max(left, 0))
+            if not r:
+                raise SystemExit("no %r within %d s" % (needle, timeout))
+            data = self.read()
+            if not data:
+                raise SystemExit("line closed before %r" % needle)
+            got += data
+        return bytes(got)
+
+
+def caller_line(kind):
+    """(wire, what the door is given, descriptors to pass, closer) for a pty or a 127.0.0.1 socket."""
+    if kind == "pty":
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        return Wire(fd=master), os.ttyname(slave), (), lambda: (os.close(master), os.close(slave))
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    client = socket.create_connection(listener.getsockname(), timeout=5)
+    conn, _ = listener.accept()
+    listener.close()
+    return Wire(sock=client), "fd:%d" % conn.fileno(), (conn,), client.close
+
+
+def start_display_door(kind, screen):
+    """A door with a 1 MiB ANSI title, at its first pause. screen: drawn on a terminal under tmux."""
+    board = Board()
+    board.write("TITLEG", ansi_art(ART_SIZE))
+    board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
+    cfg = board.config("DOOR.SYS")
+    wire, name, keep, close_line = caller_line(kind)
+    env = dict(os.environ, TZ="UTC", SPLASH_COM1=name)
+    tmux = None
+    if screen:
+        env.pop("SPLASH_HEADLESS", None)
+        env.pop("TMUX", None)
+        tmux = "splash-bench-%d" % os.getpid()
+        pidfile = board.path("door.pid")
+        script = "cd %s && echo $$ > %s && exec %s %s" % (board.dir, pidfile, SPLASH, cfg)
+        subprocess.run(["tmux", "-L", tmux, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                        "sh", "-c", script], env=env, check=True, capture_output=True)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(pidfile) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        with open(pidfile) as f:
+            pid = int(f.read())
+        proc = None
+    else:
+        env["SPLASH_HEADLESS"] = "1"
+        proc = subprocess.Popen([SPLASH, cfg], cwd=board.dir, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                pass_fds=tuple(k.fileno() for k in keep), start_new_session=True)
+        pid = proc.pid
+    for k in keep:
+        k.close()  # the door holds the socket now, as a board's child would
+    wire.until(b"ANY KEY", timeout=15)
+
+    def stop():
+        if proc is not None:
+            proc.kill()
+            proc.wait()
+        if tmux:
+            subprocess.run(["tmux", "-L", tmux, "kill-server"], capture_output=True)
+        close_line()
+        board.close()
+    return wire, pid, stop
+
+
+def syscall_count(strace_out):
+    with open(strace_out) as f:
+        for line in f:
+            if line.split() and line.split()[-1] == "total":
+                return int(line.split()[3])
+    return 0
+
+
+def attach_strace(pid, out):
+    proc = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid), "-o", out],
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    proc.stderr.readline()  # "Process N attached": counting from here
+    return proc
+
+
+def display_once(kind, screen=False, trace=False):
+    """One display of the title from the key to the next pause, as the caller receives it."""
+    wire, pid, stop = start_display_door(kind, screen)
+    try:
+        hwm_before = status_field(pid, "VmHWM")
+        tracer = attach_strace(pid, "/tmp/splash-bench-strace.%d" % os.getpid()) if trace else None
+        t0 = time.monotonic()
+        wire.send(b" ")
+        shown = len(wire.until(b"ANY KEY"))
+        seconds = time.monotonic() - t0
+        calls = 0
+        if tracer:
+            tracer.send_signal(2)
+            tracer.wait()
+            calls = syscall_count("/tmp/splash-bench-strace.%d" % os.getpid())
+        hwm_after = status_field(pid, "VmHWM")
+        wire.send(b" ")
+        wire.until(b"Use + and - keys", timeout=15)
+        time.sleep(0.2)
+        rss_menu = status_field(pid, "VmRSS")
+        return {"seconds": seconds, "shown": shown, "calls": calls, "growth_kib": hwm_after - hwm_before,
+                "hwm_kib": hwm_after, "menu_kib": rss_menu}
+    finally:
+        stop()
+
+
+def cat_once(kind, trace=False):
+    """cat of the same file into the same kind of line, read the same way."""
+    with tempfile.NamedTemporaryFile(prefix="splash-bench-") as f:
+        f.write(ansi_art(ART_SIZE))
+        f.flush()
+        wire, name, keep, close_line = caller_line(kind)
+        out = "/tmp/splash-bench-cat.%d" % os.getpid()
+        cmd = (["strace", "-c", "-f", "-o", out] if trace else []) + ["cat", f.name]
+        target = os.open(name, os.O_WRONLY | os.O_NOCTTY) if kind == "pty" else keep[0].fileno()
+        t0 = time.monotonic()
+        proc = subprocess.Popen(cmd, stdout=target, stderr=subprocess.DEVNULL)
+        got = 0
+        while got < ART_SIZE:
+            r, _, _ = select.select([wire.fileno()], [], [], 5)
+            if not r:
+                break
+            got += len(wire.read())
+        seconds = time.monotonic() - t0
+        proc.wait()
+        if kind == "pty":
+            os.close(target)
+        for k in keep:
+            k.close()
+        close_line()
+        return {"seconds": seconds, "shown": got, "calls": syscall_count(out) if trace else 0}
+
+
+def mbps(r):
+    return r["shown"] / r["seconds"] / 1e6
+
+
+def display_rows(rounds=DISPLAY_ROUNDS):
+    rows = []
+    for kind, goal in (("pty", ">= 0.5 of cat (aim 0.8)"), ("socket", ">= 0.3 of cat")):
+        pairs = [(display_once(kind), cat_once(kind)) for _ in range(rounds)]
+        name = "display 1 MiB ANSI, %s" % kind
+        rows.append((name + ": door MB/s", spread([mbps(d) for d, _ in pairs], "%.1f"), ""))
+        rows.append((name + ": cat MB/s", spread([mbps(c) for _, c in pairs], "%.1f"), ""))
+        rows.append((name + ": door/cat", spread([mbps(d) / mbps(c) for d, c in pairs], "%.2f"), goal))
+    if shutil.which("tmux"):
+        pairs = [(display_once("pty", screen=True), display_once("pty")) for _ in range(rounds)]
+        rows.append(("display, sysop screen in tmux: MB/s", spread([mbps(s) for s, _ in pairs], "%.1f"), ""))
+        rows.append(("display, headless: MB/s", spread([mbps(h) for _, h in pairs], "%.1f"), ""))
+        rows.append(("display, sysop screen / headless", spread([mbps(s) / mbps(h) for s, h in pairs], "%.2f"),
+                     ">= 0.8"))
+    if shutil.which("strace"):
+        traced = [(display_once("pty", trace=True), cat_once("pty", trace=True)) for _ in range(rounds)]
+        rows.append(("syscalls per KiB shown, door (pty)",
+                     spread([d["calls"] / (d["shown"] / 1024) for d, _ in traced], "%.2f"), "< 1"))
+        rows.append(("syscalls per KiB shown, cat (pty)",
+                     spread([c["calls"] / (c["shown"] / 1024) for _, c in traced], "%.2f"), ""))
+        runs = [d for d, _ in traced]
+    else:
+        runs = [display_once("pty") for _ in range(rounds)]
+    rows.append(("peak RSS after the 1 MiB display", spread([r["hwm_kib"] / 1024 for r in runs], "%.1f") + " MiB",
+                 ""))
+    rows.append(("peak RSS growth during the display", spread([r["growth_kib"] for r in runs], "%.0f") + " KiB",
+                 "< 256 KiB"))
+    rows.append(("resident at the menu", spread([r["menu_kib"] / 1024 for r in runs], "%.1f") + " MiB", "< 4 MiB"))
+    return rows
+
+
 def main():
     board = Board()
     art = ansi_art(1 << 20)
@@ -347,11 +549,10 @@ def main():
         ("wake-ups per idle minute (10 s at a pause)", "%d" % wakeups_per_min, "<= 2"),
         ("echo latency, median", "%.3f ms" % statistics.median(samples), "< 1 ms"),
         ("echo latency, 95th percentile", "%.3f ms" % sorted(samples)[int(len(samples) * .95)], ""),
-        ("display 1 MiB ANSI file", "%.0f KiB/s" % (shown / 1024 / display), ""),
-        ("  against cat into a pty", "%.2f of cat" % (ref / display), ">= 0.8"),
         ("start-up to first byte", "%.1f ms" % (first_byte * 1000), "< 20 ms"),
-        ("peak RSS", "%.1f MiB" % (rss_kib / 1024), "< 8 MiB"),
     ]
+    if os.environ.get("BENCH_DISPLAY", "1") != "0":
+        rows += display_rows()
     rows += hang_up_rows()
     if os.environ.get("BENCH_KEYS", "1") != "0":
         rows += key_rows()

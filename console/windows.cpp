@@ -35,7 +35,7 @@ void MoveHardwareCursor(Windows& w, const Window& win) {
 
 void BlankCells(Windows& w, const Window& win, int row, int fromCol, int toCol) {
   auto& cells = Cells(w, win);
-  for (int c = fromCol; c <= toCol; ++c) cells.At(row, c) = {' ', win.attribute};
+  if (fromCol <= toCol) std::fill_n(&cells.At(row, fromCol), toCol - fromCol + 1, platform::Cell{' ', win.attribute});
   Touched(w, win);
 }
 
@@ -48,8 +48,8 @@ void Clear(Windows& w, Window& win) {
 // Moves the window's rows up one; the new bottom line is blanked with the window's attribute.
 void ScrollUp(Windows& w, Window& win) {
   auto& cells = Cells(w, win);
-  for (int r = win.top; r < win.bottom; ++r)
-    for (int c = win.left; c <= win.right; ++c) cells.At(r, c) = cells.At(r + 1, c);
+  const int width = win.right - win.left + 1;
+  for (int r = win.top; r < win.bottom; ++r) std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));
   BlankCells(w, win, win.bottom, win.left, win.right);
 }
 
@@ -180,6 +180,13 @@ void Write(Windows& w, Window& win, uint8_t ch) {
     Command(w, win, e);
 }
 
+// A byte the writer shows unchanged: no control code the window acts on, and for the ANSI
+// writer no escape and no sequence under way.
+bool Plain(const Window& win, uint8_t ch) {
+  if (ch <= 13 && ch != 11 && ch >= 7) return false;
+  return !win.ansi || (win.parser.state == 0 && ch != 27);
+}
+
 void Put(Windows& w, Window& win, uint8_t ch) {
   switch (ch) {
     case 7:
@@ -236,7 +243,20 @@ int WinPrint(Windows& w, int window, std::string_view text) {
   if (!ValidNumber(window)) return kBadWindow;
   Window& win = w.win[static_cast<size_t>(window)];
   if (!win.defined) return kUndefinedWindow;
-  for (char c : text) Put(w, win, static_cast<uint8_t>(c));
+  for (size_t i = 0; i < text.size();) {
+    if (!Plain(win, static_cast<uint8_t>(text[i]))) {
+      Put(w, win, static_cast<uint8_t>(text[i++]));
+      continue;
+    }
+    // A run the writer shows as it is: stored cell by cell without a parser step each.
+    auto& cells = Cells(w, win);
+    for (; i < text.size() && Plain(win, static_cast<uint8_t>(text[i])); ++i) {
+      uint8_t ch = static_cast<uint8_t>(text[i]);
+      cells.At(win.row, win.col) = {ch, win.attribute};
+      if (++win.col > win.right) Wrap(w, win, ch);
+    }
+    Touched(w, win);
+  }
   MoveHardwareCursor(w, win);
   return 0;
 }
