@@ -7,6 +7,7 @@
 #include "files/replace.h"
 #include "frame/diagnostics.h"
 #include "frame/exit_status.h"
+#include "frame/invariant.h"
 #include "frame/upcalls.h"
 #include "input/display_files.h"
 #include "line/carrier.h"
@@ -60,6 +61,8 @@ std::string WriteDropFile(frame::Door& d) {
 // no more than two farewells are ever nested.
 void CloseDoor(frame::Door& d) {
   ++d.closingDepth;
+  // The third closing ends without a farewell, so nothing can start a fourth.
+  SPLASH_INVARIANT(d.closingDepth <= 3);
   // Whoever ended the session said why first; a closing nobody explained is the normal one.
   frame::NoteSessionEnd(d, frame::SessionEnd::kNormal);
   if (d.closingDepth <= 2) Farewell(d);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "frame/exit_status.h"
+#include "frame/invariant.h"
 #include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
 
 namespace frame {
 namespace {
@@ -43,6 +47,17 @@ TEST(NoteSessionEnd, TheFirstReasonCounts) {
   NoteSessionEnd(t.door, SessionEnd::kCarrierLost);
   NoteSessionEnd(t.door, SessionEnd::kTimeUp);
   EXPECT_EQ(t.door.session.end, SessionEnd::kCarrierLost);
+}
+
+// A broken invariant stops the door naming file, line and condition, and leaves it in the log
+// a headless door's sysop reads.
+TEST(InvariantDeathTest, StopsNamingWhereAndLogsIt) {
+  testing_support::TempFolder folder;
+  const std::string log = folder.File("splash.log");
+  ::setenv("SPLASH_LOG", log.c_str(), 1);
+  EXPECT_DEATH(SPLASH_INVARIANT(1 + 1 == 3), "internal error at .*diagnostics_test.cpp:[0-9]+: 1 \\+ 1 == 3");
+  ::unsetenv("SPLASH_LOG");
+  EXPECT_NE(folder.Read("splash.log").find("internal error at"), std::string::npos);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/event_log.h"
+
 namespace frame {
 
 void InvariantFailed(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "splash: internal error at %s:%d: %s\n", file, line, condition);
+  char text[512];
+  std::snprintf(text, sizeof text, "splash: internal error at %s:%d: %s", file, line, condition);
+  platform::ReportFault(text);
   std::abort();
 }
 

@@ -1,6 +1,7 @@
 #include "door/closing.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
+#include "frame/invariant.h"
 #include "game/game.h"
 #include "line/carrier.h"
 #include "input/line_input.h"
@@ -55,6 +56,8 @@ bool Throw(frame::Door& d, const Game& g) {
 void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   std::string error;
   gamedata::SysopList saved;
+  // The slot came from the caller's choice among the ten.
+  SPLASH_INVARIANT(slot >= 1 && slot <= gamedata::kSlots);
   d.session.hitCount = hits;
   if (gamedata::AddDunks(files::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
     g.sysops = saved;

@@ -114,4 +114,16 @@ std::vector<std::string> LineNamesFromEnvironment() {
   return names;
 }
 
+void ReportFault(std::string_view text) {
+  SystemClock clock;
+  {
+    SystemLog log(clock, std::getenv("SPLASH_LOG"));
+    log.Write(text);
+  }
+  if (StandardErrorIsCallerLine(LineNamesFromEnvironment())) return;
+  std::string line(text);
+  line += '\n';
+  (void)!::write(2, line.data(), line.size());  // on the way to abort: nothing left to try
+}
+
 }  // namespace platform

@@ -47,4 +47,9 @@ bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames);
 // The caller's lines named in the environment (every SPLASH_COM<N> that is set).
 std::vector<std::string> LineNamesFromEnvironment();
 
+// A failure that stops the program where no door is at hand (a broken invariant): to the
+// system log, to SPLASH_LOG when set, and to standard error unless that is a caller's line
+// named in the environment or a socket.
+void ReportFault(std::string_view text);
+
 }  // namespace platform
