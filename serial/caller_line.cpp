@@ -19,6 +19,7 @@ CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet,
     std::string one(1, static_cast<char>(b));
     std::string wire = charset_ == Charset::kUtf8 ? Cp437ToWireUtf8(one) : one;
     encoded_[static_cast<size_t>(b)] = telnet_ ? TelnetEncode(wire) : wire;
+    same_[static_cast<size_t>(b)] = encoded_[static_cast<size_t>(b)] == one;
   }
 }
 
@@ -80,11 +81,22 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
 ssize_t CodedLine::Write(const uint8_t* buf, size_t n) {
   if (gone_) return -1;
   if (!FlushOwed()) return gone_ ? -1 : 0;
-  std::string wire;
-  std::vector<size_t> endOf;  // wire length after each door byte
-  endOf.reserve(n);
+  // A run of bytes that go on the wire as they are (plain text and ANSI art to a CP437
+  // telnet caller) is written straight from the ring.
+  size_t same = 0;
+  while (same < n && same_[buf[same]]) ++same;
+  if (same > 0) {
+    ssize_t put = inner_->Write(buf, same);
+    if (put < 0) gone_ = true;
+    return put;
+  }
+  std::string& wire = wire_;
+  std::vector<size_t>& endOf = endOf_;  // wire length after each door byte
+  wire.clear();
+  endOf.clear();
   for (size_t i = 0; i < n; ++i) {
-    wire += encoded_[buf[i]];
+    const std::string& e = encoded_[buf[i]];
+    wire.append(e.data(), e.size());
     endOf.push_back(wire.size());
   }
   ssize_t put = inner_->Write(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());

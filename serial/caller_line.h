@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/serial_device.h"
 #include "serial/line_codec.h"
@@ -49,6 +50,9 @@ class CodedLine : public platform::SerialDevice {
   bool greeted_ = false;
   bool gone_ = false;
   std::array<std::string, 256> encoded_;  // wire form of each door byte
+  std::array<bool, 256> same_{};          // the wire form is the byte itself
+  std::string wire_;                      // kept between writes: no allocation per write
+  std::vector<size_t> endOf_;
   std::string owed_;
   TelnetDecoder telnetIn_;
   text::Utf8Decoder utf8In_{text::Unknown::kDrop};
