@@ -13,6 +13,7 @@
 #include "door/drop_file_lines.h"
 #include "door/drop_file_rules.h"
 #include "door/local_login.h"
+#include "frame/diagnostics.h"
 #include "frame/exit_status.h"
 #include "text/text_ops.h"
 #include "output/output_primitives.h"
@@ -208,6 +209,8 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   d.pf.terminal.CallerLineKnown(CallerFd(d));
   ++d.video.generation;  // a screen that just opened shows everything so far
   d.pf.terminal.SetNode(s.NodeNumber);
+  // Nothing on the screen says so, and a headless door's sysop would wait for it in vain.
+  if (std::string why = d.pf.terminal.AttachProblem(); !why.empty()) frame::Report(d, "splash-attach cannot reach this door: " + why);
   s.CreditMinutes = 0;
 }
 

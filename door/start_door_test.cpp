@@ -340,6 +340,20 @@ TEST(StartDoor, MessagesShowOnTheLocalScreen) {
   EXPECT_TRUE(RowStarts(t, 3, "         DOOR DOORCONF.CFG LOCAL  (for local mode use)")) << t.ScreenRow(3);
   EXPECT_TRUE(RowStarts(t, 4, "         (DOOR is splash; splash --help lists every option)")) << t.ScreenRow(4);
   EXPECT_EQ(t.door.video.At(4, 10).attr, 14);
+  // And each line in the log a headless door's sysop reads.
+  EXPECT_EQ(t.log.lines.size(), 4u);
+  EXPECT_EQ(t.log.Count("No configuration file given!"), 1);
+}
+
+TEST(StartDoor, AnAttachSocketThatCouldNotBeOpenedIsLogged) {
+  ScratchFolder folder;
+  ScratchFolder::Write("DOORCONF.CFG", kConfig);
+  TestDoor t;
+  t.terminal.attachProblem = "splash-node1.sock: Permission denied";
+  Started r = Start(t, "DOORCONF.CFG LOCAL");
+  ASSERT_EQ(r.status, -1) << r.message;
+  EXPECT_EQ(t.log.Count("splash-attach cannot reach this door: splash-node1.sock: Permission denied"), 1)
+      << testing::PrintToString(t.log.lines);
 }
 
 TEST(StartDoor, FolderMissingOnTheWayCannotBeRead) {

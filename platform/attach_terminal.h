@@ -48,6 +48,7 @@ class AttachTerminal : public SysopTerminal {
 
   const std::string& SocketPath() const { return path_; }  // "" while none is open
   const std::string& Problem() const { return problem_; }  // why no socket could be opened
+  std::string AttachProblem() const override { return problem_; }
   bool ClientAttached() const { return client_ >= 0; }
   // Removes the socket file if it is still the one this door made.
   void RemoveSocket();

@@ -47,6 +47,8 @@ class SysopTerminal {
   virtual bool KeysQueued() const { return false; }
   // The node the door serves, known once the drop file was read.
   virtual void SetNode(int /*node*/) {}
+  // Why the screen cannot be watched from another terminal, once SetNode tried; "" when it can.
+  virtual std::string AttachProblem() const { return ""; }
   // The door knows where its caller is: callerFd is the caller's line, -1 in local mode. A
   // terminal that waited for this opens the sysop's screen now, unless the controlling terminal
   // is that line; a terminal made open (or headless) ignores it.

@@ -46,6 +46,7 @@ class FakeTerminal : public platform::SysopTerminal {
   void Bell() override { ++bells; }
   int RunShell() override;
   bool Attached() const override { return attached; }
+  std::string AttachProblem() const override { return attachProblem; }
   void CallerLineKnown(int callerFd) override {
     callerLines.push_back(callerFd);
     if (onLineKnown) onLineKnown();
@@ -62,6 +63,7 @@ class FakeTerminal : public platform::SysopTerminal {
   int bells = 0;
   int shellRuns = 0;
   bool attached = true;  // false: a headless run with no sysop terminal
+  std::string attachProblem;  // why splash-attach could not reach the door
   std::function<void()> onShell;  // runs "inside" the shell
   std::vector<int> callerLines;   // what CallerLineKnown was told, in order
   std::function<void()> onLineKnown;
