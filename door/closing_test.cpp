@@ -209,11 +209,11 @@ TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
       RemoteDoor t("DOORSYS");
       line::StartTimeAccount(t.door, 30);
       int64_t lostAt = -1;
+      const int64_t dropAt = t.clock.MonotonicMs() + 5000;
       if (printing) {
         form.drop(*t.line);
         lostAt = t.clock.MonotonicMs();
       } else {
-        int64_t dropAt = t.clock.MonotonicMs() + 5000;
         t.waiter.onWait = [&] {
           if (lostAt < 0 && t.clock.MonotonicMs() >= dropAt) {
             form.drop(*t.line);
