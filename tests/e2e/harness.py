@@ -14,11 +14,14 @@ import tempfile
 import termios
 import threading
 import time
+import unittest
 import tty
 
 import pyte
 
 SPLASH = os.environ.get("SPLASH_BIN", "splash")
+# A build with AddressSanitizer (the CI pass that runs the suite a second time).
+SANITIZED = os.environ.get("SPLASH_SANITIZED") == "1"
 SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 SAMPLE = os.path.join(SOURCE, "sample")
 
@@ -173,6 +176,11 @@ class Door:
             e.update(env)
         cmd = [SPLASH] + list(args)
         if faketime:
+            if SANITIZED:
+                # libfaketime's first clock call comes from inside the sanitizer's allocator,
+                # looks its symbols up, allocates again and waits on the allocator's own lock
+                # forever. The plain build runs these tests.
+                raise unittest.SkipTest("faketime deadlocks in a sanitizer build")
             cmd = ["faketime", "-f", faketime] + cmd
         self.proc = subprocess.Popen(cmd, cwd=board.dir, env=e, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
