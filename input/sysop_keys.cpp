@@ -109,7 +109,8 @@ void ShellOff(frame::Door& d) {
   int row = 0, col = 0;
   SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   if (col > 1) output::LocalPrint(d, "", 1);
-  output::LocalPrint(d, kShellOffText, 1);
+  // Logged too: on a headless door nobody at the keyboard asked for it.
+  frame::TellSysop(d, kShellOffText);
 }
 
 void ReturnToBoard(frame::Door& d) {

@@ -209,6 +209,7 @@ TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
     EXPECT_GT(row, 0) << name;
     EXPECT_EQ(t.RowWith("Sysop has exited to DOS"), 0) << name;
     EXPECT_EQ(t.ScreenRow(row).rfind("The sysop's shell", 0), 0u) << name << ": a line of its own";
+    EXPECT_EQ(t.log.Count("The sysop's shell is off"), 1) << name << ": and in the log";
   }
   // The setting ignores case.
   ::setenv("SPLASH_SHELL", "ON", 1);
