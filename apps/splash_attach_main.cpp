@@ -137,13 +137,21 @@ Outcome Run(int fd, const std::string& path, std::vector<attach::Message> pendin
     }
     if (platform::HangupPending() || platform::TerminatePending()) return {0, "detached from " + path};
 
-    pollfd p[3] = {{fd, POLLIN, 0}, {term->KeyFd(), POLLIN, 0}, {platform::SignalFd(), POLLIN, 0}};
-    int r = ::poll(p, 3, 1000);
+    // The terminal's own descriptors: its keys, and the timer of a frame it gathered to draw.
+    std::vector<platform::WaitFd> own;
+    term->WaitFds(own);
+    std::vector<pollfd> p = {{fd, POLLIN, 0}, {platform::SignalFd(), POLLIN, 0}};
+    for (const auto& w : own) p.push_back({w.fd, POLLIN, 0});
+    int r = ::poll(p.data(), p.size(), 1000);
     if (r < 0 && errno != EINTR) return {1, std::string("poll: ") + std::strerror(errno)};
-    if (p[2].revents & POLLIN) platform::DrainSignalFd();
-    // A terminal that went away (its window closed) reads as hang-up for ever: leave.
-    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))
-      return {0, "the terminal has gone; detached from " + path};
+    if (p[1].revents & POLLIN) platform::DrainSignalFd();
+    for (size_t i = 0; i < own.size(); ++i) {
+      short ev = r < 0 ? platform::kReadyUnknown : p[i + 2].revents;
+      if (own[i].ready) *own[i].ready = ev;
+      // A terminal that went away (its window closed) reads as hang-up for ever: leave.
+      if (own[i].fd == term->KeyFd() && r >= 0 && (ev & (POLLHUP | POLLERR | POLLNVAL)))
+        return {0, "the terminal has gone; detached from " + path};
+    }
     for (std::string key = term->LocalKey(); !key.empty(); key = term->LocalKey()) {
       if (key.size() == 1 && key[0] == kDetachKey) return {0, "detached from " + path + "; the door runs on"};
       std::string bytes = attach::EncodeKey(key);

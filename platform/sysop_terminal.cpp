@@ -1,5 +1,6 @@
 #include "platform/sysop_terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -13,7 +14,9 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +79,7 @@ class CursesTerminal : public SysopTerminal {
   }
 
   ~CursesTerminal() override {
+    if (timer_ >= 0) ::close(timer_);
     set_term(screen_);
     curs_set(1);
     endwin();
@@ -84,16 +88,17 @@ class CursesTerminal : public SysopTerminal {
     std::fclose(file_);  // closes fd_ too
   }
 
+  // At most one frame per kFrameMs: changes in between are gathered and drawn together,
+  // by a later Present or by the wait (WaitFds) once the frame is due, never left undrawn.
   void Present(const VideoBuffer& screen) override {
-    if (presentedOnce_ && screen.generation == shownGeneration_ && !repaint_) return;
-    set_term(screen_);
+    if (presentedOnce_ && screen.generation == shownGeneration_ && !repaint_ && !pending_) return;
     cursorRow_ = screen.cursorRow;
     cursorCol_ = screen.cursorCol;
     cursorVisible_ = screen.cursorVisible;
     last_ = screen.cells;
-    Draw(last_);
     shownGeneration_ = screen.generation;
-    presentedOnce_ = true;
+    pending_ = true;
+    if (!presentedOnce_ || NowMs() - drawnAtMs_ >= kFrameMs) DrawPending();
   }
 
   std::string LocalKey() override {
@@ -122,7 +127,13 @@ class CursesTerminal : public SysopTerminal {
 
   int KeyFd() const override { return fd_; }
 
-  void WaitFds(std::vector<WaitFd>& fds) override { fds.push_back({fd_, true, false, &keyReady_}); }
+  void WaitFds(std::vector<WaitFd>& fds) override {
+    // (A millisecond early counts: the timer below fires on the dot, the clock reads truncated.)
+    if (pending_ && NowMs() - drawnAtMs_ >= kFrameMs - 1) DrawPending();
+    fds.push_back({fd_, true, false, &keyReady_});
+    // A frame still to come wakes the wait when it is due.
+    if (pending_ && ArmFrameTimer(drawnAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_, true, false, nullptr});
+  }
 
   void Bell() override {
     set_term(screen_);
@@ -206,12 +217,44 @@ class CursesTerminal : public SysopTerminal {
     repaint_ = false;
   }
 
+  static int64_t NowMs() {
+    struct timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  void DrawPending() {
+    set_term(screen_);
+    Draw(last_);
+    presentedOnce_ = true;
+    pending_ = false;
+    drawnAtMs_ = NowMs();
+    if (timerArmed_) {
+      uint64_t expirations = 0;
+      (void)!::read(timer_, &expirations, sizeof expirations);  // EAGAIN when it had not fired
+      timerArmed_ = false;
+    }
+  }
+
+  bool ArmFrameTimer(int64_t inMs) {
+    if (timer_ < 0) timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_ < 0) return false;
+    if (timerArmed_) return true;
+    struct itimerspec when{};
+    inMs = std::max<int64_t>(inMs, 1);
+    when.it_value.tv_sec = static_cast<time_t>(inMs / 1000);
+    when.it_value.tv_nsec = static_cast<long>(inMs % 1000) * 1000000;
+    if (timerfd_settime(timer_, 0, &when, nullptr) != 0) return false;
+    timerArmed_ = true;
+    return true;
+  }
+
   // Everything again from the cells last presented (after a resize or the shell).
   void Repaint() {
     repaint_ = true;
     if (!presentedOnce_) return;
     werase(stdscr);
-    Draw(last_);
+    DrawPending();
   }
 
   std::string AfterEscape() {
@@ -234,6 +277,13 @@ class CursesTerminal : public SysopTerminal {
   FILE* file_;
   SCREEN* screen_;
   short keyReady_ = kReadyUnknown;  // what the last wait learnt of the key descriptor
+  // The screen is drawn at most this often while the door is busy: a terminal cannot show
+  // more, and drawing every change would make the sysop's terminal pace the caller.
+  static constexpr int64_t kFrameMs = 40;
+  bool pending_ = false;  // last_ holds changes not drawn yet
+  int64_t drawnAtMs_ = 0;
+  int timer_ = -1;  // wakes a wait when a gathered frame is due
+  bool timerArmed_ = false;
   int pairs_ = 0;
   std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
   std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented

@@ -111,8 +111,19 @@ TEST_F(TerminalOnPty, PresentShowsCp437AsUnicodeAndOnlyChanges) {
   v.At(10, 10) = {'Z', 7};
   v.generation = 2;
   term->Present(v);
-  shown = OutputWith("Z");
+  v.At(10, 11) = {'Y', 7};
+  v.generation = 3;
+  term->Present(v);  // right after a frame: gathered, drawn with the next one
+  // The wait draws what was gathered once the frame is due, waking for it if need be.
+  PollWaiter waiter;
+  for (int i = 0; i < 10; ++i) {
+    std::vector<WaitFd> fds;
+    term->WaitFds(fds);
+    waiter.Wait(fds, 20);
+  }
+  shown = OutputWith("Y");
   EXPECT_NE(shown.find("Z"), std::string::npos);
+  EXPECT_NE(shown.find("Y"), std::string::npos);
   EXPECT_EQ(shown.find("Q"), std::string::npos) << "unchanged cells were drawn again";
 }
 
