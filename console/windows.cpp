@@ -248,12 +248,22 @@ int WinPrint(Windows& w, int window, std::string_view text) {
       Put(w, win, static_cast<uint8_t>(text[i++]));
       continue;
     }
-    // A run the writer shows as it is: stored cell by cell without a parser step each.
+    // A run the writer shows as it is: stored a row's piece at a time, no parser step per byte.
+    size_t end = i;
+    while (end < text.size() && Plain(win, static_cast<uint8_t>(text[end]))) ++end;
     auto& cells = Cells(w, win);
-    for (; i < text.size() && Plain(win, static_cast<uint8_t>(text[i])); ++i) {
-      uint8_t ch = static_cast<uint8_t>(text[i]);
-      cells.At(win.row, win.col) = {ch, win.attribute};
-      if (++win.col > win.right) Wrap(w, win, ch);
+    while (i < end) {
+      size_t room = static_cast<size_t>(win.right - win.col + 1);
+      size_t n = std::min(room, end - i);
+      platform::Cell* cell = &cells.At(win.row, win.col);
+      const uint8_t attr = win.attribute;
+      for (size_t k = 0; k < n; ++k) cell[k] = {static_cast<uint8_t>(text[i + k]), attr};
+      i += n;
+      win.col += static_cast<int>(n);
+      if (win.col > win.right) {
+        win.col = win.right + 1;
+        Wrap(w, win, static_cast<uint8_t>(text[i - 1]));
+      }
     }
     Touched(w, win);
   }

@@ -1,5 +1,7 @@
 #include "output/status_line.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -91,15 +93,60 @@ void RowTwo(frame::Door& d) {
   output::LocalPadTo(d, kLastColumn);
 }
 
+// Everything the two rows show, as one text: equal texts draw equal rows.
+std::string Shown(frame::Door& d) {
+  const auto& s = d.st;
+  std::string k;
+  k.reserve(160);
+  for (double v : {static_cast<double>(s.BaudRate), static_cast<double>(s.NodeNumber),
+                   static_cast<double>(s.NetworkMode), static_cast<double>(s.PrinterOn),
+                   static_cast<double>(s.PageBell), static_cast<double>(s.CallerAlarm),
+                   static_cast<double>(s.GraphicsMode), static_cast<double>(s.MinutesLeft),
+                   static_cast<double>(s.ExitToDos), static_cast<double>(s.SysopNext)}) {
+    k.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  for (const std::string* t : {&s.UserName, &s.ProgramTitle, &s.ProgramVersion, &s.DoorStartTime}) {
+    k += *t;
+    k += '\0';
+  }
+  k += Clock(d);
+  return k;
+}
+
+// What the rows were last drawn from and the cells and cursor that gave: a line of a display
+// file redraws the status line, and nearly always to exactly what it already shows.
+struct LastDrawn {
+  std::string shown;
+  std::array<platform::Cell, 2 * platform::kScreenCols> cells{};
+  int row = 0, col = 0;
+};
+
+std::array<platform::Cell, 2 * platform::kScreenCols> StatusCells(const frame::Door& d) {
+  std::array<platform::Cell, 2 * platform::kScreenCols> c;
+  std::copy_n(&d.video.At(24, 1), c.size(), c.begin());
+  return c;
+}
+
 }  // namespace
 
 void StatusLine(frame::Door& d) {
+  static LastDrawn last;
   int row = 0, col = 0;
   SPLASH_MUST(WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   d.video.cursorVisible = false;
   d.st.CurrentWindow = kStatusWindow;
-  RowOne(d);
-  RowTwo(d);
+  std::string shown = Shown(d);
+  if (shown == last.shown && StatusCells(d) == last.cells) {
+    // Drawing again would store the very same cells; the status window's cursor goes where
+    // drawing leaves it.
+    SPLASH_MUST(WinLocate(d.win, kStatusWindow, last.row, last.col));
+  } else {
+    RowOne(d);
+    RowTwo(d);
+    last.shown = std::move(shown);
+    last.cells = StatusCells(d);
+    SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, last.row, last.col));
+  }
   d.video.cursorVisible = true;
   ++d.video.generation;
   SPLASH_MUST(WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour)));
