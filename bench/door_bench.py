@@ -294,12 +294,15 @@ class Wire:
 
     def __init__(self, fd=None, sock=None):
         self.fd, self.sock = fd, sock
+        self.buf = bytearray(1 << 20)  # one buffer for every read: no allocation per read
+        self.view = memoryview(self.buf)
 
     def fileno(self):
         return self.sock.fileno() if self.sock else self.fd
 
     def read(self):
-        return self.sock.recv(1 << 20) if self.sock else os.read(self.fd, 1 << 20)
+        n = self.sock.recv_into(self.buf) if self.sock else os.readv(self.fd, [self.buf])
+        return self.view[:n]
 
     def send(self, data):
         if self.sock:

@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +25,10 @@ class StreamDevice : public SerialDevice {
   StreamDevice(int in, int out) : in_(in), out_(out) {
     struct stat st{};
     socket_ = fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
+    // The door gathers its output itself; Nagle's wait for an acknowledgement would hold back
+    // the last piece of every screen and every echo (fails harmlessly on a non-TCP socket).
+    int one = 1;
+    if (socket_) (void)setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     tty_ = isatty(in_) != 0;
     if (tty_) haveTermios_ = tcgetattr(in_, &saved_) == 0;
     inFlags_ = fcntl(in_, F_GETFL);
