@@ -97,8 +97,8 @@ class LogTest(unittest.TestCase):
                 line = self.session_end()
                 self.assertIn("session end: node 1, caller JOHN SMITH, " + how + ", ", line)
                 self.assertRegex(line, tail)
-        mode = stat.S_IMODE(os.stat(self.log).st_mode)
-        self.assertEqual(mode, 0o600, "a log the door creates is the owner's alone")
+                mode = stat.S_IMODE(os.stat(self.log).st_mode)
+                self.assertEqual(mode, 0o600, "a log the door creates is the owner's alone")
 
     def test_a_stdio_doors_failure_never_reaches_the_caller(self):
         # Standard error is the caller's pty, as a stdio board starts doors: the message of a
