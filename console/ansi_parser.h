@@ -29,7 +29,9 @@ struct AnsiEvent {
   Kind kind = None;
   uint8_t ch = 0;
   int count = 0;
-  std::array<int, kAnsiMaxParams> params{};
+  // Filled for a Command only (left unset otherwise: most bytes are no command, and clearing
+  // it for each would cost more than the byte's whole step).
+  std::array<int, kAnsiMaxParams> params;
 
   // The parameter a single-valued command acts on: the one current when the sequence ended.
   int Current() const { return params[static_cast<std::size_t>(count - 1)]; }
