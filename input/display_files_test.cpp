@@ -11,6 +11,7 @@
 #include "platform/sysop_terminal.h"
 
 #include "frame/door.h"
+#include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
 namespace input {
@@ -95,6 +96,37 @@ TEST_F(DisplayToCaller, LastLineWithoutLineEndStillShows) {
   std::string name = Write("SCREEN", "one\r\nlast");
   DisplayFile(t.door, name, 0, 1, 0);
   EXPECT_EQ(line->sent, "one\r\nlast\r\n");
+}
+
+TEST_F(DisplayToCaller, LargeFileIsReadPieceByPieceAndSentInLargeWrites) {
+  // Lines of every length around the reader's 16 KiB pieces: a CR LF split across two pieces,
+  // a ^Z far into the file, and the lines before it each shown once and whole.
+  std::string file, shown;
+  for (int i = 0; file.size() < 40000; ++i) {
+    std::string text = "L" + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.');
+    if (file.size() < 16383 && file.size() + text.size() + 2 > 16383) text.resize(16383 - file.size() - 1, '-');
+    file += text + "\r\n";
+    shown += text + "\r\n";
+  }
+  ASSERT_EQ(file.substr(16383, 1), "\n");  // the CR ended the first piece
+  file += "\x1a" + std::string(20000, 'z') + "\r\n";
+  std::string name = Write("BIG", file);
+  DisplayFile(t.door, name, 0, 0, 0);
+  EXPECT_EQ(line->sent, shown);
+  // The ring went to the line whole, not a write per line.
+  EXPECT_LE(line->writes, static_cast<int>(shown.size() / 8192) + 2);
+}
+
+TEST_F(DisplayToCaller, StalledLineEndsADisplayBoundedAsALostCarrier) {
+  line->stalled = true;
+  std::string name = Write("BIG", Numbered(99) + Numbered(99) + Numbered(99));
+  int64_t start = t.clock.MonotonicMs();
+  int status = testing_support::ExitStatusOf([&] { DisplayFile(t.door, name, 0, 0, 0); });
+  EXPECT_EQ(status, frame::kExitOk);
+  EXPECT_EQ(t.door.st.BaudRate, 1);
+  EXPECT_NE(t.RowWith("Carrier Dropped..."), 0);
+  // What 8192 bytes need at 2400 bit/s, plus the grace: then the caller counts as gone.
+  EXPECT_LT(t.clock.MonotonicMs() - start, 8192 * 10 * 1000 / 2400 + 6000);
 }
 
 TEST_F(DisplayToCaller, MorePromptAnswers) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/waiter.h"
 #include "serial/serial_driver.h"
 
 namespace serial {
@@ -169,6 +170,43 @@ TEST_F(PtyLine, WhatIsNoTerminalIsNoPort) {
     // The driver keeps the device layer's reason for the door to show.
     EXPECT_EQ(com.problem.rfind(std::string(path) + ": ", 0), 0u) << com.problem;
   }
+}
+
+}  // namespace
+}  // namespace serial
+
+namespace serial {
+namespace {
+
+// The waits report what poll saw: between two waits the driver reads the line only when the
+// last one saw it readable, so a look at the receive side costs no system call when nothing
+// had come. What arrives meanwhile is there at the next wait, and a hang-up too.
+TEST_F(PtyLine, TheLineIsReadOnlyWhenTheLastWaitSawItReady) {
+  Driver com{factory_};
+  ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
+  platform::PollWaiter waiter;
+  auto wait = [&](int ms) {
+    std::vector<platform::WaitFd> fds;
+    ComWaitFds(com, fds);
+    waiter.Wait(fds, ms);
+    ComService(com);
+  };
+  wait(0);  // nothing there
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  int count = -1;
+  ASSERT_EQ(ComReceivedCount(com, kPort, count), kOk);
+  EXPECT_EQ(count, 0) << "read although the last wait saw nothing";
+  wait(1000);
+  ASSERT_EQ(ComReceivedCount(com, kPort, count), kOk);
+  EXPECT_EQ(count, 1);
+
+  close(master_);
+  master_ = -1;
+  wait(1000);
+  EXPECT_FALSE(ComLineUp(com, kPort)) << "the hang-up shows in the wait";
+  uint8_t status = 0xFF;
+  ASSERT_EQ(ComModemStatus(com, kPort, status), kOk);
+  EXPECT_EQ(status & platform::kModemCarrier, 0);
 }
 
 }  // namespace

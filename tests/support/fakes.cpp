@@ -85,6 +85,7 @@ class FakeDevice : public platform::SerialDevice {
     if (line_->hungUp) return -1;
     if (line_->stalled) return 0;
     if (line_->writeLimit) n = std::min(n, line_->writeLimit);
+    if (n > 0) ++line_->writes;
     (line_->suspended ? line_->sentWhileSuspended : line_->sent).append(reinterpret_cast<const char*>(buf), n);
     if (line_->dropCarrierAfter && line_->sent.size() >= line_->dropCarrierAfter) line_->carrier = false;
     return static_cast<ssize_t>(n);

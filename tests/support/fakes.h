@@ -75,6 +75,7 @@ class FakeTerminal : public platform::SysopTerminal {
 // State of one fake line, shared between the test and the device the driver opened.
 struct FakeLine {
   std::string sent;                 // bytes the door wrote to the caller
+  int writes = 0;                   // Write calls that took bytes
   std::deque<TimedBytes> incoming;  // bytes the caller will type
   bool carrier = true;
   bool hungUp = false;              // far end closed: reads and writes fail
