@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +26,12 @@ AttachTerminal* gLiveAttach = nullptr;
 
 void RemoveSocketAtExit() {
   if (gLiveAttach != nullptr) gLiveAttach->RemoveSocket();
+}
+
+int64_t NowMs() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
@@ -83,6 +92,7 @@ AttachTerminal::AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string
 }
 
 AttachTerminal::~AttachTerminal() {
+  if (timer_ >= 0) ::close(timer_);
   DropClient();
   RemoveSocket();
 }
@@ -164,10 +174,23 @@ void AttachTerminal::Present(const VideoBuffer& screen) {
   inner_->Present(screen);
   last_ = screen;
   if (client_ < 0 || inShell_) return;
-  if (screen.cells != clientHas_.cells || screen.cursorRow != clientHas_.cursorRow ||
-      screen.cursorCol != clientHas_.cursorCol || screen.cursorVisible != clientHas_.cursorVisible) {
-    Queue(attach::EncodeChanges(clientHas_, screen));
-    clientHas_ = screen;
+  clientBehind_ = true;
+  if (NowMs() - sentAtMs_ >= kFrameMs) SendChanges();
+}
+
+void AttachTerminal::SendChanges() {
+  clientBehind_ = false;
+  sentAtMs_ = NowMs();
+  if (timerArmed_) {
+    uint64_t expirations = 0;
+    (void)!::read(timer_, &expirations, sizeof expirations);  // EAGAIN when it had not fired
+    timerArmed_ = false;
+  }
+  if (client_ < 0 || inShell_) return;
+  if (last_.cells != clientHas_.cells || last_.cursorRow != clientHas_.cursorRow ||
+      last_.cursorCol != clientHas_.cursorCol || last_.cursorVisible != clientHas_.cursorVisible) {
+    Queue(attach::EncodeChanges(clientHas_, last_));
+    clientHas_ = last_;
   }
   Flush();
 }
@@ -197,9 +220,25 @@ void AttachTerminal::Bell() {
 
 void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
   Service();
+  // (A millisecond early counts: the timer fires on the dot, the clock reads truncated.)
+  if (clientBehind_ && NowMs() - sentAtMs_ >= kFrameMs - 1) SendChanges();
   inner_->WaitFds(fds);
   if (listen_ >= 0) fds.push_back({listen_, true, false, &listenReady_});
   if (client_ >= 0) fds.push_back({client_, true, !out_.empty(), &clientReady_});
+  if (client_ >= 0 && clientBehind_ && ArmTimer(sentAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_, true, false});
+}
+
+bool AttachTerminal::ArmTimer(int64_t inMs) {
+  if (timer_ < 0) timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timer_ < 0) return false;
+  if (timerArmed_) return true;
+  struct itimerspec when{};
+  inMs = std::max<int64_t>(inMs, 1);
+  when.it_value.tv_sec = static_cast<time_t>(inMs / 1000);
+  when.it_value.tv_nsec = static_cast<long>(inMs % 1000) * 1000000;
+  if (timerfd_settime(timer_, 0, &when, nullptr) != 0) return false;
+  timerArmed_ = true;
+  return true;
 }
 
 void AttachTerminal::Service() {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ class AttachTerminal : public SysopTerminal {
 
  private:
   void Service();
+  void SendChanges();
+  bool ArmTimer(int64_t inMs);
   void AcceptWaiting();
   void ReadClient();
   void Handle(const attach::Message& m);
@@ -86,6 +89,13 @@ class AttachTerminal : public SysopTerminal {
 
   VideoBuffer last_;       // what the door last presented
   VideoBuffer clientHas_;  // what the client was sent
+  // The client is sent changes at most every kFrameMs while the door is busy, as the door's
+  // own screen is drawn; a timer wakes the wait for the last of them.
+  static constexpr int64_t kFrameMs = 40;
+  bool clientBehind_ = false;
+  int64_t sentAtMs_ = 0;
+  int timer_ = -1;
+  bool timerArmed_ = false;
 };
 
 // The door's terminal, attachable on a socket in AttachFolder().

@@ -261,11 +261,17 @@ TEST_F(AttachTest, StalledClientIsDroppedAndTheDoorGoesOn) {
   door->SetNode(1);
   Client c(door->SocketPath());
   ASSERT_TRUE(c.Read(*door));
-  // The client stops reading; the door keeps changing its whole screen.
-  for (int i = 0; i < 2000 && door->ClientAttached(); ++i) {
+  // The client stops reading; the door keeps changing its whole screen, and its waits send
+  // the changes a frame at a time.
+  PollWaiter waiter;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int i = 0; i < 2000 && door->ClientAttached() && std::chrono::steady_clock::now() < until; ++i) {
     VideoBuffer v;
     for (auto& cell : v.cells) cell.ch = uint8_t('A' + i % 26);
     door->Present(v);
+    std::vector<WaitFd> fds;
+    door->WaitFds(fds);
+    waiter.Wait(fds, 100);
   }
   EXPECT_FALSE(door->ClientAttached());
   EXPECT_GT(own->presentCount, 0);
