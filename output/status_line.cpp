@@ -109,7 +109,9 @@ std::string Shown(frame::Door& d) {
     k += *t;
     k += '\0';
   }
-  k += Clock(d);
+  platform::WallTime now = d.pf.clock.Now();
+  k += static_cast<char>(now.hour);
+  k += static_cast<char>(now.minute);
   return k;
 }
 

@@ -7,9 +7,12 @@ namespace platform {
 
 WallTime SystemClock::Now() const {
   time_t t = time(nullptr);
+  if (t == lastSecond_) return last_;
   struct tm tm{};
   localtime_r(&t, &tm);
-  return WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  last_ = WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  lastSecond_ = t;
+  return last_;
 }
 
 int64_t SystemClock::MonotonicMs() const {

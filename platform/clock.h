@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -23,6 +24,11 @@ class SystemClock : public Clock {
  public:
   WallTime Now() const override;
   int64_t MonotonicMs() const override;
+
+ private:
+  // The local time of the last second asked for: the status line asks on every printed line.
+  mutable time_t lastSecond_ = -1;
+  mutable WallTime last_{};
 };
 
 inline int SecondsPastMidnight(const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
