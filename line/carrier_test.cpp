@@ -167,15 +167,30 @@ TEST(WaitStep, SleepsUntilWhatFallsDue) {
 
 TEST(WaitStep, InputTakenInBeforeTheSleepIsNotSlept) {
   // Bytes that reach the line just before the wait: its service moves them into the ring.
-  for (WaitFor what : {WaitFor::kKeys, WaitFor::kTime}) {
+  for (WaitFor what : {WaitFor::kKeys, WaitFor::kLocalKeys, WaitFor::kTime}) {
     TestDoor t;
     auto line = t.ConnectCaller();
     line->incoming.push_back({t.clock.MonotonicMs(), "x"});
     int64_t start = t.clock.MonotonicMs();
     WaitStep(t.door, 5000, what);
-    // A reader of keys takes them at once; a delay or a drain leaves them for it.
+    // A reader of the caller's keys takes them at once; a reader of the keyboard alone, a
+    // delay or a drain leaves them for it (the line is asked for its carrier every second).
     EXPECT_EQ(t.clock.MonotonicMs() - start, what == WaitFor::kKeys ? 0 : 1000);
     EXPECT_EQ(ReadRemoteKey(t.door), "x");
+  }
+}
+
+TEST(WaitStep, AnAttachedSysopsKeyTakenInIsNotSlept) {
+  struct Case {
+    WaitFor what;
+    int64_t slept;
+  } cases[] = {{WaitFor::kKeys, 0}, {WaitFor::kLocalKeys, 0}, {WaitFor::kTime, 5000}};
+  for (const auto& c : cases) {
+    TestDoor t;
+    t.terminal.queued = true;
+    int64_t start = t.clock.MonotonicMs();
+    WaitStep(t.door, 5000, c.what);
+    EXPECT_EQ(t.clock.MonotonicMs() - start, c.slept) << static_cast<int>(c.what);
   }
 }
 

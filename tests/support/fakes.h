@@ -46,6 +46,8 @@ class FakeTerminal : public platform::SysopTerminal {
   void Bell() override { ++bells; }
   int RunShell() override;
   bool Attached() const override { return attached; }
+  // Stands in for keys an attached sysop's connection already delivered.
+  bool KeysQueued() const override { return queued; }
   std::string AttachProblem() const override { return attachProblem; }
   void CallerLineKnown(int callerFd) override {
     callerLines.push_back(callerFd);
@@ -63,6 +65,7 @@ class FakeTerminal : public platform::SysopTerminal {
   int bells = 0;
   int shellRuns = 0;
   bool attached = true;  // false: a headless run with no sysop terminal
+  bool queued = false;
   std::string attachProblem;  // why splash-attach could not reach the door
   std::function<void()> onShell;  // runs "inside" the shell
   std::vector<int> callerLines;   // what CallerLineKnown was told, in order
