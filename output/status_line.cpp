@@ -94,10 +94,9 @@ void RowTwo(frame::Door& d) {
 }
 
 // Everything the two rows show, as one text: equal texts draw equal rows.
-std::string Shown(frame::Door& d) {
+void Shown(frame::Door& d, std::string& k) {
   const auto& s = d.st;
-  std::string k;
-  k.reserve(160);
+  k.clear();
   for (double v : {static_cast<double>(s.BaudRate), static_cast<double>(s.NodeNumber),
                    static_cast<double>(s.NetworkMode), static_cast<double>(s.PrinterOn),
                    static_cast<double>(s.PageBell), static_cast<double>(s.CallerAlarm),
@@ -112,7 +111,6 @@ std::string Shown(frame::Door& d) {
   platform::WallTime now = d.pf.clock.Now();
   k += static_cast<char>(now.hour);
   k += static_cast<char>(now.minute);
-  return k;
 }
 
 // What the rows were last drawn from and the cells and cursor that gave: a line of a display
@@ -123,10 +121,8 @@ struct LastDrawn {
   int row = 0, col = 0;
 };
 
-std::array<platform::Cell, 2 * platform::kScreenCols> StatusCells(const frame::Door& d) {
-  std::array<platform::Cell, 2 * platform::kScreenCols> c;
-  std::copy_n(&d.video.At(24, 1), c.size(), c.begin());
-  return c;
+bool StatusCellsAre(const frame::Door& d, const LastDrawn& last) {
+  return std::equal(last.cells.begin(), last.cells.end(), &d.video.At(24, 1));
 }
 
 }  // namespace
@@ -137,16 +133,17 @@ void StatusLine(frame::Door& d) {
   SPLASH_MUST(WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   d.video.cursorVisible = false;
   d.st.CurrentWindow = kStatusWindow;
-  std::string shown = Shown(d);
-  if (shown == last.shown && StatusCells(d) == last.cells) {
+  static std::string shown;  // kept: no allocation per printed line
+  Shown(d, shown);
+  if (shown == last.shown && StatusCellsAre(d, last)) {
     // Drawing again would store the very same cells; the status window's cursor goes where
     // drawing leaves it.
     SPLASH_MUST(WinLocate(d.win, kStatusWindow, last.row, last.col));
   } else {
     RowOne(d);
     RowTwo(d);
-    last.shown = std::move(shown);
-    last.cells = StatusCells(d);
+    last.shown = shown;
+    std::copy_n(&d.video.At(24, 1), last.cells.size(), last.cells.begin());
     SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, last.row, last.col));
   }
   d.video.cursorVisible = true;
