@@ -480,11 +480,11 @@ def display_rows(rounds=DISPLAY_ROUNDS):
         runs = [d for d, _ in traced]
     else:
         runs = [display_once("pty") for _ in range(rounds)]
-    rows.append(("peak RSS after the 1 MiB display", spread([r["hwm_kib"] / 1024 for r in runs], "%.1f") + " MiB",
+    rows.append(("peak RSS after the 1 MiB display", spread([r["hwm_kib"] / 1024 for r in runs], "%.2f") + " MiB",
                  ""))
     rows.append(("peak RSS growth during the display", spread([r["growth_kib"] for r in runs], "%.0f") + " KiB",
                  "< 256 KiB"))
-    rows.append(("resident at the menu", spread([r["menu_kib"] / 1024 for r in runs], "%.1f") + " MiB", "< 4 MiB"))
+    rows.append(("resident at the menu", spread([r["menu_kib"] / 1024 for r in runs], "%.2f") + " MiB", "< 4 MiB"))
     return rows
 
 
