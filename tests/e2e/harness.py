@@ -8,6 +8,7 @@ import os
 import pty
 import select
 import shutil
+import socket
 import signal
 import subprocess
 import tempfile
@@ -72,6 +73,19 @@ class Board:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def tcp_pair():
+    """A telnet caller's connection on 127.0.0.1: (the caller's end, the end a board hands the door)."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        client = socket.create_connection(listener.getsockname(), timeout=5)
+        conn, _ = listener.accept()
+    finally:
+        listener.close()
+    return client, conn
 
 
 class Caller:

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SPLASH, Board, Caller, Door, door_sys, play_game  # noqa: E402
+from harness import SPLASH, Board, Caller, tcp_pair, Door, door_sys, play_game  # noqa: E402
 from test_modern_lines import TelnetCaller, finish  # noqa: E402
 
 STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d splash\[\d+\]: ")
@@ -169,12 +169,7 @@ class HangUpTest(unittest.TestCase):
         self.check(proc, time.monotonic())
 
     def test_socket(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        client = socket.create_connection(listener.getsockname(), timeout=5)
-        conn, _ = listener.accept()
-        listener.close()
+        client, conn = tcp_pair()
         fd = conn.fileno()
         proc = self.start({"SPLASH_COM1": "fd:%d" % fd}, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           pass_fds=(fd,))

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SPLASH, Board, Caller, crlf, door_sys, play_game  # noqa: E402
+from harness import SPLASH, Board, Caller, tcp_pair, crlf, door_sys, play_game  # noqa: E402
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 ECHO, SGA, TTYPE = 1, 3, 24
@@ -116,12 +116,7 @@ class TelnetCaller:
 
 def start_socket_door(board, cfg, env=None):
     """A board's telnet node: accept the caller on 127.0.0.1 and hand the socket to the door."""
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    client = socket.create_connection(listener.getsockname(), timeout=5)
-    conn, _ = listener.accept()
-    listener.close()
+    client, conn = tcp_pair()
     fd = conn.fileno()
     board.write("DOOR32.SYS", door32_sys(2, fd))
     e = dict(os.environ, SPLASH_HEADLESS="1", TZ="UTC")
