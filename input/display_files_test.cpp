@@ -117,6 +117,16 @@ TEST_F(DisplayToCaller, LargeFileIsReadPieceByPieceAndSentInLargeWrites) {
   EXPECT_LE(line->writes, static_cast<int>(shown.size() / 8192) + 2);
 }
 
+TEST_F(DisplayToCaller, LinePacedByItsSpeedIsNeverRunAhead) {
+  // A modem on a UART: each line waits until the line took it, so an abort key stops the
+  // display within a line on the caller's side, not after a ring's worth at 2400 bit/s.
+  line->paced = true;
+  std::string name = Write("BIG", Numbered(99) + Numbered(99));
+  DisplayFile(t.door, name, 0, 0, 0);
+  EXPECT_EQ(Count(line->sent, "Line"), 198);
+  EXPECT_GE(line->writes, 198);
+}
+
 TEST_F(DisplayToCaller, StalledLineEndsADisplayBoundedAsALostCarrier) {
   line->stalled = true;
   std::string name = Write("BIG", Numbered(99) + Numbered(99) + Numbered(99));

@@ -37,15 +37,19 @@ constexpr int64_t kDrainGraceMs = 5000;
 
 }  // namespace
 
-OutputBatch::OutputBatch(frame::Door& d) : d_(d) { serial::ComHoldOutput(d_.com); }
+OutputBatch::OutputBatch(frame::Door& d) : d_(d) {
+  held_ = d_.st.BaudRate == 1 || !serial::ComLinePaced(d_.com, d_.st.ComPort);
+  if (held_) serial::ComHoldOutput(d_.com);
+}
 
 OutputBatch::~OutputBatch() {
-  if (!ended_) serial::ComReleaseOutput(d_.com);
+  if (held_ && !ended_) serial::ComReleaseOutput(d_.com);
 }
 
 void OutputBatch::End() {
   if (ended_) return;
   ended_ = true;
+  if (!held_) return;  // every piece already waited for the line
   serial::ComReleaseOutput(d_.com);
   if (d_.com.holdDepth == 0) WaitSent(d_);
 }

@@ -23,6 +23,8 @@ void WaitSent(frame::Door& d);
 // Output sent while one lives goes to the line in large writes, the door running ahead of
 // the caller by at most the transmit ring. Nested batches join the outermost. End() waits
 // until the line took everything (WaitSent); a batch left by an exception only lets go.
+// A line paced by its speed (a modem on a UART) is never run ahead of: at 2400 bit/s a full
+// ring would still be arriving half a minute after the caller's abort key.
 class OutputBatch {
  public:
   explicit OutputBatch(frame::Door& d);
@@ -33,6 +35,7 @@ class OutputBatch {
 
  private:
   frame::Door& d_;
+  bool held_ = false;
   bool ended_ = false;
 };
 void SelectColour(frame::Door& d, std::string& code, int fore, int back);

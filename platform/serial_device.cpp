@@ -120,6 +120,7 @@ class TermiosDevice : public SerialDevice {
 
   int Fd() const override { return fd_; }
   bool HangUpWakes() const override { return fd_ >= 0 && !haveModemLines_; }
+  bool PacedBySpeed() const override { return fd_ >= 0 && haveModemLines_; }
 
   bool Configure(const LineFormat& format) override {
     if (fd_ < 0) return false;

@@ -47,6 +47,9 @@ class SerialDevice {
   // wait then learns of it without asking. A line whose carrier is only known by reading the
   // modem lines (a UART with CLOCAL) answers false and is asked every second.
   virtual bool HangUpWakes() const { return false; }
+  // True when bytes leave at the line's speed (a UART with modem lines): output queued ahead
+  // of such a line reaches the caller long after a key asked it to stop.
+  virtual bool PacedBySpeed() const { return false; }
   // A TCP socket handed over by the board: the caller's client speaks telnet on it.
   virtual bool IsSocket() const { return false; }
   // Why the last Configure failed, naming the line; empty when nothing failed.

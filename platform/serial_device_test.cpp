@@ -251,6 +251,15 @@ TEST_F(PtyLine, FarEndClosedIsAHangUp) {
   EXPECT_EQ(dev->ModemStatus() & kModemCarrier, 0);
 }
 
+TEST_F(PtyLine, HasNoModemLinesSoWakesOnHangUpAndIsNotPacedBySpeed) {
+  // A pty takes bytes as fast as its reader reads: output may run ahead of it.
+  TermiosDeviceFactory f;
+  auto dev = f.Open(3);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_TRUE(dev->HangUpWakes());
+  EXPECT_FALSE(dev->PacedBySpeed());
+}
+
 TEST_F(PtyLine, HangUpSeenByModemStatusFirst) {
   TermiosDeviceFactory f;
   auto dev = f.Open(3);

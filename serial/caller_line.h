@@ -28,6 +28,7 @@ class CodedLine : public platform::SerialDevice {
   int Fd() const override { return inner_->Fd(); }
   bool IsSocket() const override { return inner_->IsSocket(); }
   bool HangUpWakes() const override { return inner_->HangUpWakes(); }
+  bool PacedBySpeed() const override { return inner_->PacedBySpeed(); }
   std::string Problem() const override { return inner_->Problem(); }
   bool Configure(const platform::LineFormat& format) override;
   ssize_t Read(uint8_t* buf, size_t n) override;

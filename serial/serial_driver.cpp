@@ -430,6 +430,12 @@ bool ComReceiveWaiting(const Driver& d, int port) {
   return false;
 }
 
+bool ComLinePaced(const Driver& d, int port) {
+  for (const Slot& s : d.slots)
+    if (s.initialised && s.port == port && s.device) return s.device->PacedBySpeed();
+  return false;
+}
+
 bool ComCarrierNeedsAsking(const Driver& d) {
   for (const Slot& s : d.slots)
     if (s.initialised && !s.hungUp && s.device && !s.device->HangUpWakes()) return true;

@@ -105,6 +105,8 @@ void ComService(Driver& d);
 void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
 // Received bytes already in the port's receive ring (no device is read).
 bool ComReceiveWaiting(const Driver& d, int port);
+// True when the port's line sends at its speed (a UART): output is then not queued ahead of it.
+[[nodiscard]] bool ComLinePaced(const Driver& d, int port);
 // A line up whose carrier can only be learnt by asking its modem lines.
 bool ComCarrierNeedsAsking(const Driver& d);
 // Exit clean-up: restore and close every open line.

@@ -62,6 +62,7 @@ class FakeDevice : public platform::SerialDevice {
  public:
   FakeDevice(std::shared_ptr<FakeLine> l, FakeClock& c) : line_(std::move(l)), clock_(c) {}
   int Fd() const override { return -1; }
+  bool PacedBySpeed() const override { return line_->paced; }
   bool Configure(const platform::LineFormat& f) override {
     if (line_->refuseConfigure) return false;
     line_->format = f;

@@ -85,7 +85,8 @@ struct FakeLine {
   bool refuseConfigure = false;
   size_t writeLimit = 0;            // 0 = accept everything; else at most this many per Write
   bool stalled = false;             // Write accepts nothing
-  size_t dropCarrierAfter = 0;      // 0 = never; else the carrier drops once this many bytes were sent
+  size_t dropCarrierAfter = 0;
+  bool paced = false;               // a UART: bytes leave at the line's speed      // 0 = never; else the carrier drops once this many bytes were sent
   platform::LineFormat format;
   bool configured = false, suspended = false, restored = false;
   int opens = 0;
