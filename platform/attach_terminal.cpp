@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -92,7 +91,6 @@ AttachTerminal::AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string
 }
 
 AttachTerminal::~AttachTerminal() {
-  if (timer_ >= 0) ::close(timer_);
   DropClient();
   RemoveSocket();
 }
@@ -181,11 +179,7 @@ void AttachTerminal::Present(const VideoBuffer& screen) {
 void AttachTerminal::SendChanges() {
   clientBehind_ = false;
   sentAtMs_ = NowMs();
-  if (timerArmed_) {
-    uint64_t expirations = 0;
-    (void)!::read(timer_, &expirations, sizeof expirations);  // EAGAIN when it had not fired
-    timerArmed_ = false;
-  }
+  timer_.Clear();
   if (client_ < 0 || inShell_) return;
   if (last_.cells != clientHas_.cells || last_.cursorRow != clientHas_.cursorRow ||
       last_.cursorCol != clientHas_.cursorCol || last_.cursorVisible != clientHas_.cursorVisible) {
@@ -225,20 +219,7 @@ void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
   inner_->WaitFds(fds);
   if (listen_ >= 0) fds.push_back({listen_, true, false, &listenReady_});
   if (client_ >= 0) fds.push_back({client_, true, !out_.empty(), &clientReady_});
-  if (client_ >= 0 && clientBehind_ && ArmTimer(sentAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_, true, false});
-}
-
-bool AttachTerminal::ArmTimer(int64_t inMs) {
-  if (timer_ < 0) timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (timer_ < 0) return false;
-  if (timerArmed_) return true;
-  struct itimerspec when{};
-  inMs = std::max<int64_t>(inMs, 1);
-  when.it_value.tv_sec = static_cast<time_t>(inMs / 1000);
-  when.it_value.tv_nsec = static_cast<long>(inMs % 1000) * 1000000;
-  if (timerfd_settime(timer_, 0, &when, nullptr) != 0) return false;
-  timerArmed_ = true;
-  return true;
+  if (client_ >= 0 && clientBehind_ && timer_.Arm(sentAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_.Fd(), true, false});
 }
 
 void AttachTerminal::Service() {

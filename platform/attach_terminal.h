@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_timer.h"
 #include "platform/attach_protocol.h"
 #include "platform/sysop_terminal.h"
 
@@ -57,7 +58,6 @@ class AttachTerminal : public SysopTerminal {
  private:
   void Service();
   void SendChanges();
-  bool ArmTimer(int64_t inMs);
   void AcceptWaiting();
   void ReadClient();
   void Handle(const attach::Message& m);
@@ -94,8 +94,7 @@ class AttachTerminal : public SysopTerminal {
   static constexpr int64_t kFrameMs = 40;
   bool clientBehind_ = false;
   int64_t sentAtMs_ = 0;
-  int timer_ = -1;
-  bool timerArmed_ = false;
+  FrameTimer timer_;
 };
 
 // The door's terminal, attachable on a socket in AttachFolder().

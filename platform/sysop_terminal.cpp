@@ -14,7 +14,6 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <ctime>
 #include <termios.h>
@@ -27,6 +26,7 @@
 #include "platform/curses_terminal.h"
 #include "platform/stream_device.h"
 #include "platform/key_map.h"
+#include "platform/frame_timer.h"
 
 namespace platform {
 
@@ -79,7 +79,6 @@ class CursesTerminal : public SysopTerminal {
   }
 
   ~CursesTerminal() override {
-    if (timer_ >= 0) ::close(timer_);
     set_term(screen_);
     curs_set(1);
     endwin();
@@ -132,7 +131,7 @@ class CursesTerminal : public SysopTerminal {
     if (pending_ && NowMs() - drawnAtMs_ >= kFrameMs - 1) DrawPending();
     fds.push_back({fd_, true, false, &keyReady_});
     // A frame still to come wakes the wait when it is due.
-    if (pending_ && ArmFrameTimer(drawnAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_, true, false, nullptr});
+    if (pending_ && timer_.Arm(drawnAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_.Fd(), true, false, nullptr});
   }
 
   void Bell() override {
@@ -229,24 +228,7 @@ class CursesTerminal : public SysopTerminal {
     presentedOnce_ = true;
     pending_ = false;
     drawnAtMs_ = NowMs();
-    if (timerArmed_) {
-      uint64_t expirations = 0;
-      (void)!::read(timer_, &expirations, sizeof expirations);  // EAGAIN when it had not fired
-      timerArmed_ = false;
-    }
-  }
-
-  bool ArmFrameTimer(int64_t inMs) {
-    if (timer_ < 0) timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_ < 0) return false;
-    if (timerArmed_) return true;
-    struct itimerspec when{};
-    inMs = std::max<int64_t>(inMs, 1);
-    when.it_value.tv_sec = static_cast<time_t>(inMs / 1000);
-    when.it_value.tv_nsec = static_cast<long>(inMs % 1000) * 1000000;
-    if (timerfd_settime(timer_, 0, &when, nullptr) != 0) return false;
-    timerArmed_ = true;
-    return true;
+    timer_.Clear();
   }
 
   // Everything again from the cells last presented (after a resize or the shell).
@@ -282,8 +264,7 @@ class CursesTerminal : public SysopTerminal {
   static constexpr int64_t kFrameMs = 40;
   bool pending_ = false;  // last_ holds changes not drawn yet
   int64_t drawnAtMs_ = 0;
-  int timer_ = -1;  // wakes a wait when a gathered frame is due
-  bool timerArmed_ = false;
+  FrameTimer timer_;  // wakes a wait when a gathered frame is due
   int pairs_ = 0;
   std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
   std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented
