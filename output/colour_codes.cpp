@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "output/status_line.h"
@@ -132,25 +133,50 @@ MarkupToken NextMarkup(std::string_view text, size_t pos) {
 
 namespace {
 
+// A text of our own, joined from two pieces: on the stack when it is short (a display file's
+// line nearly always is), so printing a line allocates nothing.
+class OwnText {
+ public:
+  explicit OwnText(std::string_view a, std::string_view b = {}) {
+    size_t n = a.size() + b.size();
+    char* p = small_;
+    if (n > sizeof small_) {
+      big_.resize(n);
+      p = big_.data();
+    }
+    if (!a.empty()) std::memcpy(p, a.data(), a.size());
+    if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
+    view_ = std::string_view(p, n);
+  }
+  OwnText(const OwnText&) = delete;
+  OwnText& operator=(const OwnText&) = delete;
+  std::string_view View() const { return view_; }
+
+ private:
+  char small_[512];
+  std::string big_;
+  std::string_view view_;
+};
+
 void EmitMarkup(frame::Door& d, std::string_view shown, bool lineBreak) {
-  // A macro's action may rewrite the very field being printed (InputText, UtilResult):
-  // scan a copy of our own.
-  const std::string text(shown);
+  // A macro's action may rewrite the very field being printed (InputText, UtilResult), and so
+  // may a sysop's key taken while waiting for the line: scan a copy of our own.
+  const OwnText own(shown);
+  const std::string_view text = own.View();
   output::StatusLine(d);
   // A run of plain characters goes out as one send and one local print rather than one call
   // (and one wait for the line) per character: the same bytes in the same order on both
   // sides, and a lost carrier still stops everything after it.
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
-    std::string_view piece = std::string_view(text).substr(t.pos, t.len);
+    std::string_view piece = text.substr(t.pos, t.len);
     pos += t.len;
     switch (t.kind) {
       case MarkupToken::kPlain:
         if (lineBreak && pos == text.size()) {
-          std::string run(piece);
-          run += "\r\n";
-          SendRemote(d, run);
-          LocalPrint(d, run, 0);
+          const OwnText run(piece, "\r\n");
+          SendRemote(d, run.View());
+          LocalPrint(d, run.View(), 0);
           lineBreak = false;
         } else {
           SendRemote(d, piece);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/attribute.h"
@@ -93,36 +94,43 @@ void RowTwo(frame::Door& d) {
   output::LocalPadTo(d, kLastColumn);
 }
 
-// Everything the two rows show, as one text: equal texts draw equal rows.
-void Shown(frame::Door& d, std::string& k) {
-  const auto& s = d.st;
-  k.clear();
-  for (double v : {static_cast<double>(s.BaudRate), static_cast<double>(s.NodeNumber),
-                   static_cast<double>(s.NetworkMode), static_cast<double>(s.PrinterOn),
-                   static_cast<double>(s.PageBell), static_cast<double>(s.CallerAlarm),
-                   static_cast<double>(s.GraphicsMode), static_cast<double>(s.MinutesLeft),
-                   static_cast<double>(s.ExitToDos), static_cast<double>(s.SysopNext)}) {
-    k.append(reinterpret_cast<const char*>(&v), sizeof v);
+// Everything the two rows show: equal values draw equal rows. Compared field by field, and the
+// texts assigned only when they changed, so the check a display makes per line allocates nothing.
+struct Shown {
+  std::array<int, 12> numbers{};
+  std::string user, title, version, started;
+
+  static std::array<int, 12> NumbersOf(frame::Door& d) {
+    const auto& s = d.st;
+    platform::WallTime now = d.pf.clock.Now();
+    return {s.BaudRate,     s.NodeNumber,  s.NetworkMode, s.PrinterOn, s.PageBell,  s.CallerAlarm,
+            s.GraphicsMode, s.MinutesLeft, s.ExitToDos,   s.SysopNext, now.hour,    now.minute};
   }
-  for (const std::string* t : {&s.UserName, &s.ProgramTitle, &s.ProgramVersion, &s.DoorStartTime}) {
-    k += *t;
-    k += '\0';
+  bool Same(const std::array<int, 12>& n, const frame::DoorState& s) const {
+    return n == numbers && s.UserName == user && s.ProgramTitle == title && s.ProgramVersion == version &&
+           s.DoorStartTime == started;
   }
-  platform::WallTime now = d.pf.clock.Now();
-  k += static_cast<char>(now.hour);
-  k += static_cast<char>(now.minute);
-}
+  void Take(const std::array<int, 12>& n, const frame::DoorState& s) {
+    numbers = n;
+    user = s.UserName;
+    title = s.ProgramTitle;
+    version = s.ProgramVersion;
+    started = s.DoorStartTime;
+  }
+};
 
 // What the rows were last drawn from and the cells and cursor that gave: a line of a display
 // file redraws the status line, and nearly always to exactly what it already shows.
 struct LastDrawn {
-  std::string shown;
+  Shown shown;
   std::array<platform::Cell, 2 * platform::kScreenCols> cells{};
   int row = 0, col = 0;
 };
 
+// Cells are two plain bytes each: one memory comparison for both rows.
+static_assert(sizeof(platform::Cell) == 2);
 bool StatusCellsAre(const frame::Door& d, const LastDrawn& last) {
-  return std::equal(last.cells.begin(), last.cells.end(), &d.video.At(24, 1));
+  return std::memcmp(last.cells.data(), &d.video.At(24, 1), sizeof last.cells) == 0;
 }
 
 }  // namespace
@@ -133,16 +141,15 @@ void StatusLine(frame::Door& d) {
   SPLASH_MUST(WinGetCursor(d.win, d.st.CurrentWindow, row, col));
   d.video.cursorVisible = false;
   d.st.CurrentWindow = kStatusWindow;
-  static std::string shown;  // kept: no allocation per printed line
-  Shown(d, shown);
-  if (shown == last.shown && StatusCellsAre(d, last)) {
+  const std::array<int, 12> numbers = Shown::NumbersOf(d);
+  if (last.shown.Same(numbers, d.st) && StatusCellsAre(d, last)) {
     // Drawing again would store the very same cells; the status window's cursor goes where
     // drawing leaves it.
     SPLASH_MUST(WinLocate(d.win, kStatusWindow, last.row, last.col));
   } else {
     RowOne(d);
     RowTwo(d);
-    last.shown = shown;
+    last.shown.Take(numbers, d.st);
     std::copy_n(&d.video.At(24, 1), last.cells.size(), last.cells.begin());
     SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, last.row, last.col));
   }
