@@ -37,8 +37,17 @@ struct AnsiEvent {
   int Current() const { return params[static_cast<std::size_t>(count - 1)]; }
 };
 
-// Finals the windows carry out; any other final is shown as a character.
-bool AnsiKnownFinal(uint8_t ch);
+// Finals the windows carry out (A B C D H f s u J K h l m); any other final is shown as a
+// character. Inline: every sequence ends here.
+inline bool AnsiKnownFinal(uint8_t ch) {
+  switch (ch) {
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 's':
+    case 'u': case 'J': case 'K': case 'h': case 'l': case 'm':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Feeds one byte that reached the writer (control codes are acted on by the window before).
 // Inline: half the bytes of ANSI art pass through here.

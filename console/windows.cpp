@@ -49,7 +49,13 @@ void Clear(Windows& w, Window& win) {
 void ScrollUp(Windows& w, Window& win) {
   auto& cells = Cells(w, win);
   const int width = win.right - win.left + 1;
-  for (int r = win.top; r < win.bottom; ++r) std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));
+  if (width == platform::kScreenCols) {
+    // Whole rows lie next to each other: one move for all of them.
+    if (win.bottom > win.top)
+      std::copy_n(&cells.At(win.top + 1, 1), (win.bottom - win.top) * width, &cells.At(win.top, 1));
+  } else {
+    for (int r = win.top; r < win.bottom; ++r) std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));
+  }
   BlankCells(w, win, win.bottom, win.left, win.right);
 }
 
@@ -180,11 +186,22 @@ void Write(Windows& w, Window& win, uint8_t ch) {
     Command(w, win, e);
 }
 
+// Bytes that end a plain run: the control codes the window acts on (bit 1) and, for the
+// ANSI writer, the escape (bit 2). A table, since every byte of a display passes this test.
+constexpr std::array<uint8_t, 256> kStops = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c : {7, 8, 9, 10, 12, 13}) t[static_cast<size_t>(c)] = 1;
+  t[27] = 2;
+  return t;
+}();
+
 // A byte the writer shows unchanged: no control code the window acts on, and for the ANSI
-// writer no escape and no sequence under way.
+// writer no escape and no sequence under way. Bytes of a plain run leave the parser at rest,
+// so `stops` is fixed for a whole run.
+uint8_t StopsOf(const Window& win) { return win.ansi ? 3 : 1; }
 bool Plain(const Window& win, uint8_t ch) {
-  if (ch <= 13 && ch != 11 && ch >= 7) return false;
-  return !win.ansi || (win.parser.state == 0 && ch != 27);
+  if (win.ansi && win.parser.state != 0) return false;
+  return (kStops[ch] & StopsOf(win)) == 0;
 }
 
 void Put(Windows& w, Window& win, uint8_t ch) {
@@ -245,12 +262,24 @@ int WinPrint(Windows& w, int window, std::string_view text) {
   if (!win.defined) return kUndefinedWindow;
   for (size_t i = 0; i < text.size();) {
     if (!Plain(win, static_cast<uint8_t>(text[i]))) {
-      Put(w, win, static_cast<uint8_t>(text[i++]));
+      auto c = static_cast<uint8_t>(text[i]);
+      if (!win.ansi || (kStops[c] & 1) != 0) {
+        Put(w, win, c);
+        ++i;
+        continue;
+      }
+      // An escape sequence: its bytes go straight to the reader until it comes to rest, or
+      // until a control code, which the window acts on in the middle of a sequence too.
+      do {
+        Write(w, win, c);
+        ++i;
+      } while (win.parser.state != 0 && i < text.size() && (kStops[c = static_cast<uint8_t>(text[i])] & 1) == 0);
       continue;
     }
     // A run the writer shows as it is: stored a row's piece at a time, no parser step per byte.
-    size_t end = i;
-    while (end < text.size() && Plain(win, static_cast<uint8_t>(text[end]))) ++end;
+    const uint8_t stops = StopsOf(win);
+    size_t end = i + 1;
+    while (end < text.size() && (kStops[static_cast<uint8_t>(text[end])] & stops) == 0) ++end;
     auto& cells = Cells(w, win);
     while (i < end) {
       size_t room = static_cast<size_t>(win.right - win.col + 1);

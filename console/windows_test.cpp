@@ -315,3 +315,87 @@ TEST(WinPrint, EveryChangeIsAnnouncedToThePresenter) {
 
 }  // namespace
 }  // namespace console
+
+namespace console {
+namespace {
+
+// A fixed stream of art-like bytes: plain runs, SGR and cursor sequences, control codes in and
+// between sequences, long lines that wrap and scroll. Deterministic, so its screen is pinned.
+std::string ReplayStream() {
+  const char* pieces[] = {"\x1b[1;31m", "\xdb\xb2\xb1\xb0", "plain text ", "\r\n", "\x1b[0m", "\x1b[2C", "\t",
+                          "\x1b[3;4H", "\x1b[", "\r", "5m", "\x1b[K", "\x1b[7h", "\x1b[l", "\x08", "\x1b" "x",
+                          "\x1b[s", "\x1b[u", "\n", "a long word without any blank in it at all ", "\x1b[=7h",
+                          "\x1b[44;33m", "\x1b[2J", "\x1b[99Z", "\x0c", "\x1b\x1b[1m", "\x00"};
+  std::string out;
+  uint32_t x = 12345;
+  for (int i = 0; i < 6000; ++i) {
+    x = x * 1103515245u + 12345u;
+    size_t k = (x >> 16) % (sizeof pieces / sizeof pieces[0]);
+    // The form feed and the erase wipe the screen: rarer, so the screen has something on it.
+    if ((k == 22 || k == 24) && ((x >> 8) & 7) != 0) k = 2;
+    out += k == 26 ? std::string(1, '\0') : std::string(pieces[k]);
+  }
+  return out;
+}
+
+uint64_t Fingerprint(const platform::VideoBuffer& v, const Windows& w) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t b) { h = (h ^ b) * 1099511628211ull; };
+  for (const platform::Cell& c : v.cells) {
+    mix(c.ch);
+    mix(c.attr);
+  }
+  for (int win = 1; win <= 2; ++win) {
+    int r = 0, c = 0;
+    EXPECT_EQ(WinGetCursor(w, win, r, c), 0);
+    mix(static_cast<uint64_t>(r));
+    mix(static_cast<uint64_t>(c));
+  }
+  mix(static_cast<uint64_t>(v.cursorRow));
+  mix(static_cast<uint64_t>(v.cursorCol));
+  return h;
+}
+
+struct ReplayCase {
+  const char* name;
+  int top, left, bottom, right;
+  bool ansi;
+  size_t pieceSize;  // the stream is printed in pieces of this size (0: all at once)
+  uint64_t fingerprint;
+};
+
+class WinReplay : public ::testing::TestWithParam<ReplayCase> {};
+
+// The screen a long stream leaves behind, pinned: the writer's fast paths (plain runs, whole
+// sequences, whole-row scrolls) must leave every cell and cursor as the byte-by-byte rules do.
+TEST_P(WinReplay, StreamLeavesThePinnedScreen) {
+  const ReplayCase& k = GetParam();
+  platform::VideoBuffer video;
+  Windows w{video};
+  ASSERT_EQ(WinDefine(w, 1, 0, k.top, k.left, k.bottom, k.right), 0);
+  if (k.ansi) {
+    ASSERT_EQ(WinAnsiOn(w, 1), 0);
+  }
+  ASSERT_EQ(WinDefine(w, 2, 0, 24, 1, 25, 80), 0);
+  ASSERT_EQ(WinAnsiOn(w, 2), 0);
+  const std::string s = ReplayStream();
+  std::string_view rest(s);
+  while (!rest.empty()) {
+    size_t n = k.pieceSize == 0 ? rest.size() : std::min(rest.size(), k.pieceSize);
+    ASSERT_EQ(WinPrint(w, 1, rest.substr(0, n)), 0);
+    rest.remove_prefix(n);
+  }
+  ASSERT_EQ(WinPrint(w, 2, "status\x1b[1;32m line\r\nsecond row that is long enough to reach the last column of it"), 0);
+  EXPECT_EQ(Fingerprint(video, w), k.fingerprint) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, WinReplay,
+    ::testing::Values(ReplayCase{"main window, ANSI, whole", 1, 1, 23, 80, true, 0, 15905351778690462055ull},
+                      ReplayCase{"main window, ANSI, pieces of 7", 1, 1, 23, 80, true, 7, 15905351778690462055ull},
+                      ReplayCase{"narrow window, ANSI, whole", 3, 11, 12, 40, true, 0, 5940747737477803692ull},
+                      ReplayCase{"narrow window, plain writer, pieces of 3", 3, 11, 12, 40, false, 3, 9310928060914570191ull},
+                      ReplayCase{"one-row full-width window, ANSI", 5, 1, 5, 80, true, 0, 6203633340143573695ull}));
+
+}  // namespace
+}  // namespace console
