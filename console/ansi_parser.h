@@ -49,6 +49,28 @@ inline bool AnsiKnownFinal(uint8_t ch) {
   }
 }
 
+// Inside ESC [ (state 2): takes a byte of the parameters (a digit, ';', or a private marker)
+// and returns true; any other byte ends the sequence and is left to AnsiFeed. The writer calls
+// this directly for the run of parameter bytes, AnsiFeed for the rest.
+inline bool AnsiParameterByte(AnsiState& s, uint8_t byte) {
+  int& p = s.params[static_cast<size_t>(s.index)];
+  if (byte >= '0' && byte <= '9') {
+    int next = p * 10 + (byte - '0');
+    p = next > kAnsiParamLimit ? kAnsiParamLimit : next;
+    return true;
+  }
+  if (byte == ';') {
+    // Past the last slot every further parameter overwrites the last one.
+    if (s.index < kAnsiMaxParams - 1)
+      ++s.index;
+    else
+      s.params[static_cast<size_t>(s.index)] = 0;
+    return true;
+  }
+  // Private markers (ESC[=7h, ESC[?25l of modern art) carry nothing for us.
+  return byte == '=' || byte == '?';
+}
+
 // Feeds one byte that reached the writer (control codes are acted on by the window before).
 // Inline: half the bytes of ANSI art pass through here.
 inline AnsiEvent AnsiFeed(AnsiState& s, uint8_t byte) {
@@ -65,22 +87,7 @@ inline AnsiEvent AnsiFeed(AnsiState& s, uint8_t byte) {
       e.ch = byte;
       return e;
     case 2: {
-      int& p = s.params[static_cast<size_t>(s.index)];
-      if (byte >= '0' && byte <= '9') {
-        int next = p * 10 + (byte - '0');
-        p = next > kAnsiParamLimit ? kAnsiParamLimit : next;
-        return e;
-      }
-      if (byte == ';') {
-        // Past the last slot every further parameter overwrites the last one.
-        if (s.index < kAnsiMaxParams - 1)
-          ++s.index;
-        else
-          s.params[static_cast<size_t>(s.index)] = 0;
-        return e;
-      }
-      // Private markers (ESC[=7h, ESC[?25l of modern art) carry nothing for us.
-      if (byte == '=' || byte == '?') return e;
+      if (AnsiParameterByte(s, byte)) return e;
       s.state = 0;
       e.ch = byte;
       if (!AnsiKnownFinal(byte)) {

@@ -271,7 +271,7 @@ int WinPrint(Windows& w, int window, std::string_view text) {
       // An escape sequence: its bytes go straight to the reader until it comes to rest, or
       // until a control code, which the window acts on in the middle of a sequence too.
       do {
-        Write(w, win, c);
+        if (win.parser.state != 2 || !AnsiParameterByte(win.parser, c)) Write(w, win, c);
         ++i;
       } while (win.parser.state != 0 && i < text.size() && (kStops[c = static_cast<uint8_t>(text[i])] & 1) == 0);
       continue;
