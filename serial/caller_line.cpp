@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace serial {
@@ -21,6 +22,12 @@ CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet,
     encoded_[static_cast<size_t>(b)] = telnet_ ? TelnetEncode(wire) : wire;
     same_[static_cast<size_t>(b)] = encoded_[static_cast<size_t>(b)] == one;
   }
+  int changed = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (same_[static_cast<size_t>(b)]) continue;
+    onlyChanged_ = ++changed == 1 ? b : -2;
+  }
+  if (changed == 0) onlyChanged_ = -1;
 }
 
 CodedLine::~CodedLine() = default;
@@ -83,8 +90,14 @@ ssize_t CodedLine::Write(const uint8_t* buf, size_t n) {
   if (!FlushOwed()) return gone_ ? -1 : 0;
   // A run of bytes that go on the wire as they are (plain text and ANSI art to a CP437
   // telnet caller) is written straight from the ring.
+  // A CP437 telnet caller's only changed byte is IAC: one memory search finds the run's end.
   size_t same = 0;
-  while (same < n && same_[buf[same]]) ++same;
+  if (onlyChanged_ >= -1) {
+    const void* at = onlyChanged_ < 0 || n == 0 ? nullptr : std::memchr(buf, onlyChanged_, n);
+    same = at == nullptr ? n : static_cast<size_t>(static_cast<const uint8_t*>(at) - buf);
+  } else {
+    while (same < n && same_[buf[same]]) ++same;
+  }
   if (same > 0) {
     ssize_t put = inner_->Write(buf, same);
     if (put < 0) gone_ = true;

@@ -53,6 +53,7 @@ class CodedLine : public platform::SerialDevice {
   bool gone_ = false;
   std::array<std::string, 256> encoded_;  // wire form of each door byte
   std::array<bool, 256> same_{};          // the wire form is the byte itself
+  int onlyChanged_ = -2;                  // the one byte whose wire form differs (IAC), -1 none, -2 several
   std::string wire_;                      // kept between writes: no allocation per write
   std::vector<size_t> endOf_;
   std::string owed_;

@@ -75,6 +75,8 @@ TEST(CodedLine, OutgoingBytesByCharsetAndTelnet) {
     std::string door, wire;
   } cases[] = {
       {"0xFF doubled on telnet", true, Charset::kCp437, B({'a', 255, 'b'}), B({'a', 255, 255, 'b'})},
+      {"0xFF first, last and twice in a row on telnet", true, Charset::kCp437, B({255, 'x', 255, 255, 'y', 255}),
+       B({255, 255, 'x', 255, 255, 255, 255, 'y', 255, 255})},
       {"CP437 box drawing as UTF-8", false, Charset::kUtf8, "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
       {"escape sequences and line ends untouched", false, Charset::kUtf8, "\x1b[1;33mA\r\n\a\b\t\f",
        "\x1b[1;33mA\r\n\a\b\t\f"},
