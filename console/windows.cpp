@@ -268,6 +268,21 @@ int WinPrint(Windows& w, int window, std::string_view text) {
         ++i;
         continue;
       }
+      // ESC [ at rest: the parameters are read in one tight pass on a copy of the reader, which
+      // is left exactly as the byte-by-byte steps leave it; the final goes the usual way.
+      if (win.parser.state == 0 && c == 27 && i + 1 < text.size() && text[i + 1] == '[') {
+        AnsiState st = win.parser;
+        st.params.fill(0);
+        st.index = 0;
+        st.state = 2;
+        size_t j = i + 2;
+        while (j < text.size() && AnsiParameterByte(st, static_cast<uint8_t>(text[j]))) ++j;
+        win.parser = st;
+        i = j;
+        if (i < text.size() && (kStops[static_cast<uint8_t>(text[i])] & 1) == 0)
+          Write(w, win, static_cast<uint8_t>(text[i++]));
+        continue;
+      }
       // An escape sequence: its bytes go straight to the reader until it comes to rest, or
       // until a control code, which the window acts on in the middle of a sequence too.
       do {
