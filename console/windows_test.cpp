@@ -323,7 +323,7 @@ namespace {
 // between sequences, long lines that wrap and scroll. Deterministic, so its screen is pinned.
 std::string ReplayStream() {
   const char* pieces[] = {"\x1b[1;31m", "\xdb\xb2\xb1\xb0", "plain text ", "\r\n", "\x1b[0m", "\x1b[2C", "\t",
-                          "\x1b[3;4H", "\x1b[", "\r", "5m", "\x1b[K", "\x1b[7h", "\x1b[l", "\x08", "\x1b" "x",
+                          "\x1b[3;4H", "\x1b[", "\r", "5m", "\x1b[K", "\x1b[7h", "\x1b[l", "\x08", ("\x1b" "x"),
                           "\x1b[s", "\x1b[u", "\n", "a long word without any blank in it at all ", "\x1b[=7h",
                           "\x1b[44;33m", "\x1b[2J", "\x1b[99Z", "\x0c", "\x1b\x1b[1m", "\x00"};
   std::string out;
