@@ -35,6 +35,12 @@ constexpr int kAnsiOf[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 // transmitter counts as a lost caller.
 constexpr int64_t kDrainGraceMs = 5000;
 
+// A pty does not always report itself writable when its reader makes room, so a wait for the
+// transmit ring to drain looks again this often: seen as an occasional one-second stall in the
+// middle of a display (3 in 150 displays of 1 MiB), none with this step. It costs wake-ups only
+// while output is queued, never at an idle prompt.
+constexpr int64_t kDrainLookMs = 20;
+
 }  // namespace
 
 OutputBatch::OutputBatch(frame::Door& d) : d_(d) {
@@ -103,7 +109,7 @@ void WaitQueuedAtMost(frame::Door& d, int atMost) {
       deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + kDrainGraceMs;
     }
     if (now >= deadline) line::CarrierLostExit(d);
-    line::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, 1000)));
+    line::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, kDrainLookMs)));
   }
 }
 
