@@ -15,18 +15,13 @@ namespace files {
 bool AppendRecord(std::string_view name, std::string_view bytes, std::string* error) {
   std::string path;
   if (!FollowLinks(ResolvePath(name), path, error)) return false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return Fail(error, FileError(path, errno));
+  struct stat st {};
+  int fd = OpenPlainFile(path, O_RDWR | O_CREAT | O_APPEND, 0644, error, nullptr, &st);
+  if (fd < 0) return false;
   auto fail = [&](int err) {
     ::close(fd);
     return Fail(error, FileError(path, err));
   };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Fail(error, FileError(path, "is not a plain file"));
-  }
   off_t size = st.st_size;
   char last = '\n';
   while (size > 0) {
