@@ -18,7 +18,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from harness import SPLASH, Board, Caller, Door, door_sys  # noqa: E402
+from harness import SPLASH, Board, Caller, Door, door_sys, to_sysop_prompt  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -72,18 +72,9 @@ ECHO_KEYS = 1000
 IDLE_SECONDS = 60
 
 
-def to_sysop_prompt(caller):
-    """From the door's start to the sysop-number question (line input waiting)."""
-    pos = caller.wait_for("ANY KEY", timeout=15)
-    caller.send(" ")
-    pos = caller.wait_for("TITLE SCREEN", since=pos)
-    pos = caller.wait_for("ANY KEY", since=pos)
-    caller.send(" ")
-    pos = caller.wait_for("Use + and - keys", since=pos)
-    caller.send("\r")
-    pos = caller.wait_for("ANY KEY", since=pos)
-    caller.send(" ")
-    caller.wait_for("Sysop you want to Dunk", since=pos)
+def to_sysop_prompt_alone(caller):
+    """To the sysop-number question, then the bench reads the line itself."""
+    to_sysop_prompt(caller)
     time.sleep(0.2)
     # The harness's reader thread polls; the echo is read directly so the figure is the door's.
     caller.closed = True
@@ -123,7 +114,7 @@ def key_rounds(rounds=ROUNDS, idle_seconds=IDLE_SECONDS, echo_keys=ECHO_KEYS):
         door = Door(board, [board.config("DOOR.SYS")], caller)
         doors.append((board, caller, door))
     for _, caller, _ in doors:
-        to_sysop_prompt(caller)
+        to_sysop_prompt_alone(caller)
     time.sleep(1)
     before = [status_field(d.proc.pid, "voluntary_ctxt_switches") for _, _, d in doors]
     time.sleep(idle_seconds)

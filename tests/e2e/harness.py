@@ -221,6 +221,26 @@ class Door:
             self.proc.communicate()
 
 
+def to_menu(caller):
+    """From the door's start past the two title screens to the main menu's highlight bar;
+    returns the position after its hint."""
+    pos = caller.wait_for("ANY KEY", timeout=15)
+    caller.send(" ")
+    pos = caller.wait_for("ANY KEY", since=pos)
+    caller.send(" ")
+    return caller.wait_for("Use + and - keys", since=pos)
+
+
+def to_sysop_prompt(caller):
+    """From the door's start to the sysop-number question (line input waiting); returns the
+    position after it."""
+    pos = to_menu(caller)
+    caller.send("\r")
+    pos = caller.wait_for("ANY KEY", since=pos)
+    caller.send(" ")
+    return caller.wait_for("Sysop you want to Dunk", since=pos)
+
+
 def play_game(caller, ansi=True, sysop="1"):
     """Plays from the title to the end of the dunk game; returns the number of hits seen."""
     pos = caller.wait_for("ANY KEY", timeout=15)

@@ -21,7 +21,7 @@ import unittest
 import pty
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SOURCE, SPLASH, Board, Caller, crlf, door_sys  # noqa: E402
+from harness import SOURCE, SPLASH, Board, Caller, crlf, door_sys, to_sysop_prompt  # noqa: E402
 from test_modern_lines import door32_sys, own_pty_as_ctty  # noqa: E402
 
 BOARDS = os.path.join(SOURCE, "boards")
@@ -85,15 +85,7 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
             proc = subprocess.Popen(command(self.board.path(drop_name)), cwd=self.board.dir, env=self.env(),
                                     stdin=s, stdout=s, stderr=subprocess.PIPE, start_new_session=True,
                                     preexec_fn=own_pty_as_ctty)
-            pos = caller.wait_for("ANY KEY", timeout=15)
-            caller.send(" ")
-            pos = caller.wait_for("ANY KEY", since=pos)
-            caller.send(" ")
-            pos = caller.wait_for("Use + and - keys", since=pos)
-            caller.send("\r")
-            pos = caller.wait_for("ANY KEY", since=pos)
-            caller.send(" ")
-            caller.wait_for("Sysop you want to Dunk", since=pos)
+            to_sysop_prompt(caller)
             for key in SYSOP_KEYS:
                 caller.send(key)
                 time.sleep(0.05)
@@ -162,15 +154,7 @@ class SysopF5OnTheSysopsTerminal(unittest.TestCase):
         if shell_setting is not None:
             env["SPLASH_SHELL"] = shell_setting
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
-        pos = self.caller.wait_for("ANY KEY", timeout=15)
-        self.caller.send(" ")
-        pos = self.caller.wait_for("ANY KEY", since=pos)
-        self.caller.send(" ")
-        pos = self.caller.wait_for("Use + and - keys", since=pos)
-        self.caller.send("\r")
-        pos = self.caller.wait_for("ANY KEY", since=pos)
-        self.caller.send(" ")
-        self.caller.wait_for("Sysop you want to Dunk", since=pos)
+        to_sysop_prompt(self.caller)
         self.wait_screen("Sysop you want to Dunk")
         time.sleep(0.3)  # the rest of the prompt (the answer's colour) has come too
         return self.caller.mark()

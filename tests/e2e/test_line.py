@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Board, Caller, Door, door_sys, play_game  # noqa: E402
+from harness import Board, Caller, Door, door_sys, play_game, to_menu  # noqa: E402
 from test_boards import sysop_counts  # noqa: E402
 
 
@@ -49,13 +49,6 @@ class LineTest(unittest.TestCase):
         self.doors.append(door)
         return caller, door
 
-    def to_menu(self, caller):
-        pos = caller.wait_for("ANY KEY", timeout=15)
-        caller.send(" ")
-        pos = caller.wait_for("ANY KEY", since=pos)
-        caller.send(" ")
-        return caller.wait_for("Use + and - keys", since=pos)
-
     def assert_written_back_once(self, before):
         after = self.board.read("DOOR.SYS")
         self.assertNotEqual(after, before)
@@ -72,7 +65,7 @@ class LineTest(unittest.TestCase):
                 settings = []
                 caller, door = self.start(before_start=lambda c: settings.append(cooked_9600(c.slave)))
                 drop_before = door_sys()
-                pos = self.to_menu(caller)
+                pos = to_menu(caller)
                 if point in ("throw", "closing"):
                     caller.send("\r")
                     pos = caller.wait_for("ANY KEY", since=pos)
@@ -107,7 +100,7 @@ class LineTest(unittest.TestCase):
                 settings = []
                 caller, door = self.start(before_start=lambda c: settings.append(cooked_9600(c.slave)))
                 drop_before = door_sys()
-                self.to_menu(caller)
+                to_menu(caller)
                 sent = time.monotonic()
                 door.signal(sig)
                 self.assertEqual(door.wait(timeout=10), 0, door.stderr)

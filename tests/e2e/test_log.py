@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SPLASH, Board, Caller, tcp_pair, Door, door_sys, play_game  # noqa: E402
+from harness import SPLASH, Board, Caller, tcp_pair, Door, door_sys, play_game, to_menu  # noqa: E402
 from test_modern_lines import TelnetCaller, finish  # noqa: E402
 
 STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d splash\[\d+\]: ")
@@ -26,14 +26,6 @@ def log_lines(path):
         return []
     with open(path, encoding="cp437") as f:
         return f.read().splitlines()
-
-
-def to_menu(caller):
-    pos = caller.wait_for("ANY KEY", timeout=15)
-    caller.send(" ")
-    pos = caller.wait_for("ANY KEY", since=pos)
-    caller.send(" ")
-    return caller.wait_for("Use + and - keys", since=pos)
 
 
 class LogTest(unittest.TestCase):
