@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "door/drop_file_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace door_test {
 namespace {
@@ -213,26 +214,9 @@ TEST_P(DropFileFormatTest, AFolderThatCannotBeWrittenGivesItsReason) {
   bool root = geteuid() == 0;
   ASSERT_EQ(chmod(dir_.c_str(), root ? 0755 : 0555), 0);
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    std::string said = Writes() ? "written" : writeFailure;
-    (void)!write(fds[1], said.data(), said.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  std::string said = testing_support::AsOrdinaryUser([&] { return Writes() ? std::string("written") : writeFailure; });
   chmod(dir_.c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not give up root";
+  ASSERT_NE(said, "root kept") << "the child could not give up root";
   EXPECT_EQ(Contents(), sample_);
   if (!format_->write) {
     EXPECT_EQ(said, "written") << "nothing to write back";

@@ -13,6 +13,7 @@
 #include "files/read.h"
 #include "files/replace.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/ordinary_user.h"
 
 namespace files {
 namespace {
@@ -126,18 +127,11 @@ TEST(FileLock, AFolderWithoutWritePermissionSaysSo) {
   ASSERT_EQ(::chmod(t.File("ro").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
   const std::string lock = t.File("ro/SYSOP.LCK");
-  pid_t kid = ::fork();
-  ASSERT_GE(kid, 0);
-  if (kid == 0) {
-    // Root writes anywhere: the child drops to another user first.
-    if (::geteuid() == 0 && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(3);
+  std::string said = testing_support::AsOrdinaryUser([&] {
     FileLock l(lock, 100);
-    ::_exit(!l.Held() && l.Error() == lock + ": Permission denied" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(kid, &status, 0), kid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return l.Held() ? std::string("held") : l.Error();
+  });
+  EXPECT_EQ(said, lock + ": Permission denied");
 }
 
 TEST(RemoveStaleTemporaries, OnlyTheTemporariesOfThatFile) {

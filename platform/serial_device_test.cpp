@@ -14,6 +14,7 @@
 
 #include "platform/termios_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/ordinary_user.h"
 
 namespace platform {
 namespace {
@@ -72,23 +73,7 @@ TEST(SerialDevicePath, NamedByEnvironmentElseTtyS) {
 // root test asks in a child that has given root up.
 std::string ProblemAsOrdinaryUser(TermiosDeviceFactory& f, int port) {
   if (geteuid() != 0) return f.Open(port) ? "opened" : f.OpenProblem();
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::string said = setgid(65534) == 0 && setuid(65534) == 0 ? (f.Open(port) ? "opened" : f.OpenProblem())
-                                                                 : "root kept";
-    (void)!write(fds[1], said.data(), said.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  waitpid(child, nullptr, 0);
-  return said;
+  return testing_support::AsOrdinaryUser([&] { return f.Open(port) ? std::string("opened") : f.OpenProblem(); });
 }
 
 TEST(SerialDevicePath, WhatIsNoTerminalIsRefusedWithTheDeviceAndTheReason) {
