@@ -14,7 +14,9 @@ namespace {
 
 struct Screen {
   Screen() {
-    struct winsize ws{25, 80, 0, 0};
+    struct winsize ws {
+      25, 80, 0, 0
+    };
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
     drain = std::make_unique<DrainThread>(master);
     term = platform::OpenCursesTerminal(dup(slave), "xterm-256color");

@@ -9,8 +9,8 @@ namespace {
 
 std::string AnsiArt(size_t bytes) {
   static const char* const kPieces[] = {
-      "\x1b[1;33;44m", "Splash! ", "\x1b[0m", "the tank waits ", "\x1b[5;10H", "\x1b[K",
-      "\x1b[31m", "###########", "\r\n", "\x1b[s", "\x1b[2C", "\x1b[u", "\t",
+      "\x1b[1;33;44m", "Splash! ", "\x1b[0m", "the tank waits ", "\x1b[5;10H", "\x1b[K", "\x1b[31m",
+      "###########",   "\r\n",     "\x1b[s",  "\x1b[2C",         "\x1b[u",     "\t",
   };
   std::string s;
   s.reserve(bytes + 64);

@@ -16,7 +16,7 @@ constexpr int kAnsiParamLimit = 9999;
 struct AnsiState {
   int state = 0;  // 0 text, 1 after ESC, 2 inside ESC [
   std::array<int, kAnsiMaxParams> params{};
-  int index = 0;                  // current parameter
+  int index = 0;                   // current parameter
   int savedRow = 0, savedCol = 0;  // ESC[s / ESC[u; kept here because it belongs to the stream
 };
 
@@ -41,8 +41,19 @@ struct AnsiEvent {
 // character. Inline: every sequence ends here.
 inline bool AnsiKnownFinal(uint8_t ch) {
   switch (ch) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 's':
-    case 'u': case 'J': case 'K': case 'h': case 'l': case 'm':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'f':
+    case 's':
+    case 'u':
+    case 'J':
+    case 'K':
+    case 'h':
+    case 'l':
+    case 'm':
       return true;
     default:
       return false;
@@ -111,6 +122,5 @@ inline AnsiEvent AnsiFeed(AnsiState& s, uint8_t byte) {
       return e;
   }
 }
-
 
 }  // namespace console

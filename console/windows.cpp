@@ -35,7 +35,8 @@ void MoveHardwareCursor(Windows& w, const Window& win) {
 
 void BlankCells(Windows& w, const Window& win, int row, int fromCol, int toCol) {
   auto& cells = Cells(w, win);
-  if (fromCol <= toCol) std::fill_n(&cells.At(row, fromCol), toCol - fromCol + 1, platform::Cell{' ', win.attribute});
+  if (fromCol <= toCol)
+    std::fill_n(&cells.At(row, fromCol), toCol - fromCol + 1, platform::Cell{' ', win.attribute});
   Touched(w, win);
 }
 
@@ -54,7 +55,8 @@ void ScrollUp(Windows& w, Window& win) {
     if (win.bottom > win.top)
       std::copy_n(&cells.At(win.top + 1, 1), (win.bottom - win.top) * width, &cells.At(win.top, 1));
   } else {
-    for (int r = win.top; r < win.bottom; ++r) std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));
+    for (int r = win.top; r < win.bottom; ++r)
+      std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));
   }
   BlankCells(w, win, win.bottom, win.left, win.right);
 }
@@ -127,14 +129,22 @@ void Place(Window& win, int row, int col) {
 
 uint8_t ApplyAttribute(uint8_t a, int p) {
   switch (p) {
-    case 0: return 7;
-    case 1: return a | 0x08;
-    case 2: return a & ~0x08;
-    case 4: return (a & ~0x07) | 1;
-    case 5: return a | 0x80;
-    case 7: return (a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07);
-    case 8: return 0;
-    default: break;
+    case 0:
+      return 7;
+    case 1:
+      return a | 0x08;
+    case 2:
+      return a & ~0x08;
+    case 4:
+      return (a & ~0x07) | 1;
+    case 5:
+      return a | 0x80;
+    case 7:
+      return (a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07);
+    case 8:
+      return 0;
+    default:
+      break;
   }
   if (p >= 30 && p <= 37) return (a & ~0x07) | kAnsiToPc[p - 30];
   if (p >= 40 && p <= 47) return (a & ~0x70) | (kAnsiToPc[p - 40] << 4);
@@ -145,32 +155,50 @@ void Command(Windows& w, Window& win, const AnsiEvent& e) {
   int n = e.Current();
   int count = n == 0 ? 1 : n;
   switch (e.ch) {
-    case 'A': Place(win, win.row - count, win.col); break;
-    case 'B': Place(win, win.row + count, win.col); break;
-    case 'C': Place(win, win.row, win.col + count); break;
-    case 'D': Place(win, win.row, win.col - count); break;
+    case 'A':
+      Place(win, win.row - count, win.col);
+      break;
+    case 'B':
+      Place(win, win.row + count, win.col);
+      break;
+    case 'C':
+      Place(win, win.row, win.col + count);
+      break;
+    case 'D':
+      Place(win, win.row, win.col - count);
+      break;
     case 'H':
-    case 'f': Place(win, e.params[0], e.params[1]); break;
+    case 'f':
+      Place(win, e.params[0], e.params[1]);
+      break;
     case 's':
       win.parser.savedRow = win.row;
       win.parser.savedCol = win.col;
       break;
-    case 'u': Place(win, win.parser.savedRow, win.parser.savedCol); break;
+    case 'u':
+      Place(win, win.parser.savedRow, win.parser.savedCol);
+      break;
     case 'J':
       if (n == 2)
         Clear(w, win);
       else
         Show(w, win, 'J');
       break;
-    case 'K': BlankCells(w, win, win.row, win.col, win.right); break;
+    case 'K':
+      BlankCells(w, win, win.row, win.col, win.right);
+      break;
     case 'h':
       if (n == 7) win.wordWrap = true;
       break;
-    case 'l': win.wordWrap = false; break;
-    case 'm':
-      for (int i = 0; i < e.count; ++i) win.attribute = ApplyAttribute(win.attribute, e.params[static_cast<size_t>(i)]);
+    case 'l':
+      win.wordWrap = false;
       break;
-    default: break;
+    case 'm':
+      for (int i = 0; i < e.count; ++i)
+        win.attribute = ApplyAttribute(win.attribute, e.params[static_cast<size_t>(i)]);
+      break;
+    default:
+      break;
   }
 }
 
@@ -212,11 +240,21 @@ void Put(Windows& w, Window& win, uint8_t ch) {
     case 8:
       if (win.col > win.left) --win.col;
       break;
-    case 9: Tab(w, win); break;
-    case 10: LineFeed(w, win); break;
-    case 12: Clear(w, win); break;
-    case 13: win.col = win.left; break;
-    default: Write(w, win, ch); break;
+    case 9:
+      Tab(w, win);
+      break;
+    case 10:
+      LineFeed(w, win);
+      break;
+    case 12:
+      Clear(w, win);
+      break;
+    case 13:
+      win.col = win.left;
+      break;
+    default:
+      Write(w, win, ch);
+      break;
   }
 }
 
@@ -288,7 +326,8 @@ int WinPrint(Windows& w, int window, std::string_view text) {
       do {
         if (win.parser.state != 2 || !AnsiParameterByte(win.parser, c)) Write(w, win, c);
         ++i;
-      } while (win.parser.state != 0 && i < text.size() && (kStops[c = static_cast<uint8_t>(text[i])] & 1) == 0);
+      } while (win.parser.state != 0 && i < text.size() &&
+               (kStops[c = static_cast<uint8_t>(text[i])] & 1) == 0);
       continue;
     }
     // A run the writer shows as it is: stored a row's piece at a time, no parser step per byte.

@@ -114,7 +114,10 @@ const std::vector<Case>& Cases() {
       {"ED 1 shows J", 1, "\x1b[1J", 1, 1, "J", 1, 2},
       {"EL blanks to the edge, keeps the cursor", 1, "abcdef\x1b[1;3H\x1b[KXY", 1, 1, "abXY  ", 1, 5},
       {"unknown final is shown", 1, "\x1b[5zA", 1, 1, "zA", 1, 3},
-      {"ESC then a letter shows the letter", 1, "\x1b" "AB", 1, 1, "AB", 1, 3},
+      {"ESC then a letter shows the letter", 1,
+       "\x1b"
+       "AB",
+       1, 1, "AB", 1, 3},
       {"equals sign is skipped", 1, "\x1b[=3;4HX", 3, 4, "X", 3, 5},
       {"question mark is skipped like equals", 1, "\x1b[?25lX", 1, 1, "X", 1, 2},
       {"parameters saturate instead of overflowing", 1, "\x1b[99999999999999999999;3HX", 23, 3, "X", 23, 4},
@@ -244,11 +247,17 @@ TEST(WinWordWrap, WrapsAtBlanksAndCutsLongWords) {
   EXPECT_EQ(r, 2);
   EXPECT_EQ(c, 16);
 
-  EXPECT_EQ(WinPrint(w, 1, "\x1b[2J" "abcdefghijklm"), 0);  // no blank in the line: cut at the edge
+  EXPECT_EQ(WinPrint(w, 1,
+                     "\x1b[2J"
+                     "abcdefghijklm"),
+            0);  // no blank in the line: cut at the edge
   EXPECT_EQ(v.RowText(1).substr(10, 10), "abcdefghij");
   EXPECT_EQ(v.RowText(2).substr(10, 3), "klm");
 
-  EXPECT_EQ(WinPrint(w, 1, "\x1b[l\x1b[2J" "one two three"), 0);  // wrap off again
+  EXPECT_EQ(WinPrint(w, 1,
+                     "\x1b[l\x1b[2J"
+                     "one two three"),
+            0);  // wrap off again
   EXPECT_EQ(v.RowText(1).substr(10, 10), "one two th");
 }
 
@@ -258,7 +267,11 @@ TEST(WinWordWrap, OnTheBottomRowTheWindowScrollsFirst) {
   EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 2, 10), 0);
   EXPECT_EQ(WinAnsiOn(w, 1), 0);
   EXPECT_EQ(WinSetAttribute(w, 1, 0x1F), 0);
-  EXPECT_EQ(WinPrint(w, 1, "\x1b[7h" "first\r\n" "aa bbbbbbbbb"), 0);
+  EXPECT_EQ(WinPrint(w, 1,
+                     "\x1b[7h"
+                     "first\r\n"
+                     "aa bbbbbbbbb"),
+            0);
   EXPECT_EQ(v.RowText(1).substr(0, 10), "aa        ");
   EXPECT_EQ(v.RowText(2).substr(0, 10), "bbbbbbbbb ");
   EXPECT_EQ(v.At(1, 5).attr, 0x1F);  // the moved cells were blanked with the attribute
@@ -269,7 +282,10 @@ TEST(WinWordWrap, BlankInTheLeftmostCellIsNotSearched) {
   Windows w{v};
   EXPECT_EQ(WinDefine(w, 1, 0, 1, 1, 3, 5), 0);
   EXPECT_EQ(WinAnsiOn(w, 1), 0);
-  EXPECT_EQ(WinPrint(w, 1, "\x1b[7h" " abcdef"), 0);
+  EXPECT_EQ(WinPrint(w, 1,
+                     "\x1b[7h"
+                     " abcdef"),
+            0);
   EXPECT_EQ(v.RowText(1).substr(0, 5), " abcd");
   EXPECT_EQ(v.RowText(2).substr(0, 2), "ef");
 }
@@ -322,10 +338,34 @@ namespace {
 // A fixed stream of art-like bytes: plain runs, SGR and cursor sequences, control codes in and
 // between sequences, long lines that wrap and scroll. Deterministic, so its screen is pinned.
 std::string ReplayStream() {
-  const char* pieces[] = {"\x1b[1;31m", "\xdb\xb2\xb1\xb0", "plain text ", "\r\n", "\x1b[0m", "\x1b[2C", "\t",
-                          "\x1b[3;4H", "\x1b[", "\r", "5m", "\x1b[K", "\x1b[7h", "\x1b[l", "\x08", ("\x1b" "x"),
-                          "\x1b[s", "\x1b[u", "\n", "a long word without any blank in it at all ", "\x1b[=7h",
-                          "\x1b[44;33m", "\x1b[2J", "\x1b[99Z", "\x0c", "\x1b\x1b[1m", "\x00"};
+  const char* pieces[] = {"\x1b[1;31m",
+                          "\xdb\xb2\xb1\xb0",
+                          "plain text ",
+                          "\r\n",
+                          "\x1b[0m",
+                          "\x1b[2C",
+                          "\t",
+                          "\x1b[3;4H",
+                          "\x1b[",
+                          "\r",
+                          "5m",
+                          "\x1b[K",
+                          "\x1b[7h",
+                          "\x1b[l",
+                          "\x08",
+                          ("\x1b"
+                           "x"),
+                          "\x1b[s",
+                          "\x1b[u",
+                          "\n",
+                          "a long word without any blank in it at all ",
+                          "\x1b[=7h",
+                          "\x1b[44;33m",
+                          "\x1b[2J",
+                          "\x1b[99Z",
+                          "\x0c",
+                          "\x1b\x1b[1m",
+                          "\x00"};
   std::string out;
   uint32_t x = 12345;
   for (int i = 0; i < 6000; ++i) {
@@ -385,17 +425,22 @@ TEST_P(WinReplay, StreamLeavesThePinnedScreen) {
     ASSERT_EQ(WinPrint(w, 1, rest.substr(0, n)), 0);
     rest.remove_prefix(n);
   }
-  ASSERT_EQ(WinPrint(w, 2, "status\x1b[1;32m line\r\nsecond row that is long enough to reach the last column of it"), 0);
+  ASSERT_EQ(
+      WinPrint(w, 2,
+               "status\x1b[1;32m line\r\nsecond row that is long enough to reach the last column of it"),
+      0);
   EXPECT_EQ(Fingerprint(video, w), k.fingerprint) << k.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, WinReplay,
-    ::testing::Values(ReplayCase{"main window, ANSI, whole", 1, 1, 23, 80, true, 0, 15905351778690462055ull},
-                      ReplayCase{"main window, ANSI, pieces of 7", 1, 1, 23, 80, true, 7, 15905351778690462055ull},
-                      ReplayCase{"narrow window, ANSI, whole", 3, 11, 12, 40, true, 0, 5940747737477803692ull},
-                      ReplayCase{"narrow window, plain writer, pieces of 3", 3, 11, 12, 40, false, 3, 9310928060914570191ull},
-                      ReplayCase{"one-row full-width window, ANSI", 5, 1, 5, 80, true, 0, 6203633340143573695ull}));
+    ::testing::Values(
+        ReplayCase{"main window, ANSI, whole", 1, 1, 23, 80, true, 0, 15905351778690462055ull},
+        ReplayCase{"main window, ANSI, pieces of 7", 1, 1, 23, 80, true, 7, 15905351778690462055ull},
+        ReplayCase{"narrow window, ANSI, whole", 3, 11, 12, 40, true, 0, 5940747737477803692ull},
+        ReplayCase{"narrow window, plain writer, pieces of 3", 3, 11, 12, 40, false, 3,
+                   9310928060914570191ull},
+        ReplayCase{"one-row full-width window, ANSI", 5, 1, 5, 80, true, 0, 6203633340143573695ull}));
 
 }  // namespace
 }  // namespace console

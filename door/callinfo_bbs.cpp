@@ -72,18 +72,24 @@ std::string WriteCallinfoBbs(frame::DoorState& s, const DropLines& f, const Writ
   int32_t code = WholeNumber(NumberItem(f.Line(2)));
   std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 2: return NumberText(code, true, "");
-      case 5: return NumberText(now.minutesLeft, true, "");
-      case 6: return s.GraphicsMode == 1 ? "COLOR" : "MONO";
-      case 19: return s.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
+      case 2:
+        return NumberText(code, true, "");
+      case 5:
+        return NumberText(now.minutesLeft, true, "");
+      case 6:
+        return s.GraphicsMode == 1 ? "COLOR" : "MONO";
+      case 19:
+        return s.ExpertFlag == "N" ? "NOVICE" : "EXPERT";
       case 27: {
         std::string bits = NumberText(s.DataBits, true, "");
         bits.pop_back();  // " 8": no blank after the digits on this line
         return bits;
       }
       // A lost carrier leaves BaudRate 1; the board must still learn the call was remote.
-      case 28: return now.startedRemote ? "REMOTE" : "LOCAL";
-      default: return "COM" + std::to_string(s.ComPort);  // line 29
+      case 28:
+        return now.startedRemote ? "REMOTE" : "LOCAL";
+      default:
+        return "COM" + std::to_string(s.ComPort);  // line 29
     }
   });
   return out + f.Tail(static_cast<int>(kLines.size()));

@@ -6,10 +6,11 @@ namespace door_test {
 namespace {
 
 std::vector<std::string> BoardLines() {
-  return {"MARY SMITH", "3", "Springfield, IL", "110", "45", "COLOR", "SPLASH", "42", "5", "21:40",
-          "21:35", "1,2,3", "6", "2.5", "9999", "2048", "217 555-0134", "12/21/26", "NOVICE", "Z",
-          "WETSPOT", "57", "24", "9", "12", "34", "8", "REMOTE", "COM2",
-          "12/23/26", "19200", "N"};
+  return {
+      "MARY SMITH", "3",     "Springfield, IL", "110",   "45",  "COLOR", "SPLASH", "42",           "5",
+      "21:40",      "21:35", "1,2,3",           "6",     "2.5", "9999",  "2048",   "217 555-0134", "12/21/26",
+      "NOVICE",     "Z",     "WETSPOT",         "57",    "24",  "9",     "12",     "34",           "8",
+      "REMOTE",     "COM2",  "12/23/26",        "19200", "N"};
 }
 
 class CallinfoBbsTest : public DropFileTest {
@@ -70,7 +71,8 @@ TEST_F(CallinfoBbsTest, LineFields) {
   } cases[] = {
       {"code 0 is 2400", "0", "COLOR", "NOVICE", "8", "REMOTE", "COM1", 2400, 1, 8, 1, "N"},
       {"code 1 is 300", "1", "MONO", "EXPERT", "7", "REMOTE", "COM1", 300, 1, 7, 0, "Y"},
-      {"code 2 is 1200, a blank before 7 is skipped", "2", "color", "novice", " 7", "REMOTE", "COM3", 1200, 3, 7, 0, "Y"},
+      {"code 2 is 1200, a blank before 7 is skipped", "2", "color", "novice", " 7", "REMOTE", "COM3", 1200, 3,
+       7, 0, "Y"},
       {"LOCAL wins over speed and port", "3", "COLOR", "NOVICE", "8", "LOCAL", "COM2", 1, 0, 8, 1, "N"},
   };
   for (const auto& c : cases) {
@@ -108,12 +110,38 @@ TEST_F(CallinfoBbsTest, WritesTheTwentyNineLinesAndKeepsTheBoardsLaterLines) {
   s.GraphicsMode = 0;
   MinutesLeftNow(12);
   ASSERT_TRUE(Writes());
-  std::vector<std::string> want = {
-      "MARY SMITH", " 3 ", "Springfield, IL         ", " 110 ", " 12 ", "MONO", "SPLASH      ", " 42 ",
-      " 5 ", "21:40", "21:35", "1" + std::string(49, ' '), " 6 ", " 2.5 ", " 9999 ", " 2048 ",
-      "217 555-0134 ", "12/21/26            ", "EXPERT", "Z    ", "WETSPOT   ", " 57 ", " 24 ", " 9 ",
-      " 12 ", " 34 ", " 7", "REMOTE", "COM2",
-      "12/23/26", "19200", "N"};
+  std::vector<std::string> want = {"MARY SMITH",
+                                   " 3 ",
+                                   "Springfield, IL         ",
+                                   " 110 ",
+                                   " 12 ",
+                                   "MONO",
+                                   "SPLASH      ",
+                                   " 42 ",
+                                   " 5 ",
+                                   "21:40",
+                                   "21:35",
+                                   "1" + std::string(49, ' '),
+                                   " 6 ",
+                                   " 2.5 ",
+                                   " 9999 ",
+                                   " 2048 ",
+                                   "217 555-0134 ",
+                                   "12/21/26            ",
+                                   "EXPERT",
+                                   "Z    ",
+                                   "WETSPOT   ",
+                                   " 57 ",
+                                   " 24 ",
+                                   " 9 ",
+                                   " 12 ",
+                                   " 34 ",
+                                   " 7",
+                                   "REMOTE",
+                                   "COM2",
+                                   "12/23/26",
+                                   "19200",
+                                   "N"};
   EXPECT_EQ(Contents(), Joined(want));
 }
 
@@ -159,11 +187,11 @@ TEST_F(CallinfoBbsTest, SevenBitLineSurvivesASecondRun) {
 
 TEST_F(CallinfoBbsTest, SampleRoundTripChangesOnlyTheWrittenForms) {
   ExpectSampleRoundTrip("CALLINFO.BBS", "WILDCAT", [](const door::LineItem& item, const std::string& was) {
-                          if (item.read == door::ItemRead::kNumber || item.line == 2) return " " + was + " ";
-                          if (item.line == 27) return " " + was;
-                          if (item.line == 29) return std::string("COM0");  // a local call
-                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
-                        });
+    if (item.read == door::ItemRead::kNumber || item.line == 2) return " " + was + " ";
+    if (item.line == 27) return " " + was;
+    if (item.line == 29) return std::string("COM0");  // a local call
+    return item.width > 0 ? door::FixedOut(was, item.width) : was;
+  });
 }
 
 }  // namespace

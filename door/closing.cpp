@@ -1,11 +1,11 @@
 #include "door/closing.h"
 
-#include "frame/door.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_rules.h"
 #include "files/read.h"
 #include "files/replace.h"
 #include "frame/diagnostics.h"
+#include "frame/door.h"
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
 #include "frame/upcalls.h"
@@ -82,7 +82,8 @@ void CloseDoor(frame::Door& d) {
   d.st.MinutesLeft = line::MinutesLeftNow(d);
   frame::ReportSessionEnd(d);
   // Nothing to restore for file sharing here: no retry count was changed at start-up.
-  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:") (void)serial::ComClose(d.com, d.st.ComPort);  // its result is not looked at
+  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:")
+    (void)serial::ComClose(d.com, d.st.ComPort);  // its result is not looked at
   // Whatever is still open, the driver's destructor restores the line on the way out.
   throw end;
 }

@@ -47,7 +47,8 @@ frame::ProgramEnd Close(TestDoor& t) {
   return {};
 }
 
-const char* const kFarewell = "Closing Door . . . Click!\r\nReturning you to PCBoard . . . Please wait . . .\r\n";
+const char* const kFarewell =
+    "Closing Door . . . Click!\r\nReturning you to PCBoard . . . Please wait . . .\r\n";
 
 // A remote caller on port 1. By default the board type writes nothing back, so the closing's
 // own order shows whatever the drop-file writers do.
@@ -132,7 +133,8 @@ std::string Sample(const std::string& name) {
 // The board's file as it was handed over an hour ago; returns its time stamp.
 std::filesystem::file_time_type HandOver(const std::string& name) {
   ScratchFolder::Write(name, Sample(name));
-  std::filesystem::last_write_time(name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::filesystem::last_write_time(name,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   return std::filesystem::last_write_time(name);
 }
 
@@ -199,7 +201,8 @@ TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
     void (*drop)(testing_support::FakeLine&);
   } forms[] = {
       {"carrier detect down", [](testing_support::FakeLine& l) { l.carrier = false; }},
-      {"line hung up (end of file, EIO, a failed write)", [](testing_support::FakeLine& l) { l.hungUp = true; }},
+      {"line hung up (end of file, EIO, a failed write)",
+       [](testing_support::FakeLine& l) { l.hungUp = true; }},
   };
   for (const Form& form : forms) {
     for (bool printing : {false, true}) {
@@ -243,13 +246,15 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
     void (*end)(RemoteDoor&);
   } cases[] = {
       {"normal", [](RemoteDoor& t) { door::CloseDoor(t.door); }},
-      {"carrier lost", [](RemoteDoor& t) {
+      {"carrier lost",
+       [](RemoteDoor& t) {
          t.line->carrier = false;
          input::GetInput(t.door, "Name? ", 10, 7);
        }},
       {"time up", [](RemoteDoor& t) { output::CheckTimeWarnings(t.door, 0); }},
       {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door, "Name? ", 10, 7); }},
-      {"sysop", [](RemoteDoor& t) {
+      {"sysop",
+       [](RemoteDoor& t) {
          int64_t deadline = t.clock.MonotonicMs() + 300000;
          input::HandleSysopKey(t.door, platform::keys::F8, deadline);
        }},
@@ -264,7 +269,8 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
     EXPECT_EQ(testing_support::ExitStatusOf([&] { c.end(t); }), frame::kExitOk);
     ASSERT_EQ(t.log.Count("session end:"), 1) << testing::PrintToString(t.log.lines);
     const std::string& line = t.log.lines.back();
-    EXPECT_EQ(line.rfind("session end: node 3, caller JOHN SMITH, " + std::string(c.how) + ", ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("session end: node 3, caller JOHN SMITH, " + std::string(c.how) + ", ", 0), 0u)
+        << line;
     EXPECT_NE(line.find(" minutes left, no game"), std::string::npos) << line;
   }
 }

@@ -34,7 +34,8 @@ const std::array<LineItem, 11> kLines{{
 constexpr int32_t kStreamSpeed = 115200;
 
 std::string NumberShown(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9) return std::to_string(static_cast<long long>(v));
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9)
+    return std::to_string(static_cast<long long>(v));
   return "that";
 }
 
@@ -69,7 +70,8 @@ Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, b
       line.problem = "line 2: comm type 2 needs a socket handle, not " + NumberShown(handle);
     }
   } else {
-    line.problem = "line 1: comm type " + NumberShown(commType) + " is not 0 (local), 1 (serial) or 2 (telnet)";
+    line.problem =
+        "line 1: comm type " + NumberShown(commType) + " is not 0 (local), 1 (serial) or 2 (telnet)";
   }
   return line;
 }

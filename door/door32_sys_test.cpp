@@ -1,8 +1,9 @@
+#include "door/door32_sys.h"
+
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "door/door32_sys.h"
 #include "door/drop_file_fixture.h"
 
 namespace door_test {
@@ -49,10 +50,30 @@ TEST_F(Door32SysTest, LinesTheFileLeavesOutOrFillsOddly) {
     int graphics, node;
     const char* userName;
   } cases[] = {
-      {"local, nine lines: ASCII on node 1", {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20"}, 1, 0, 1, "Ann Lee"},
-      {"emulation 4 is ANSI too", {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20", "4", "3"}, 1, 1, 3, "Ann Lee"},
-      {"no real name: the alias", {"0", "0", "0", "X", "1", "  ", "Wanderer", "10", "20", "0", "1"}, 1, 0, 1, "Wanderer"},
-      {"serial comm type takes the configured port", {"1", "1234", "19200", "X", "1", "Ann", "A", "10", "20"}, 19200, 0, 1, "Ann"},
+      {"local, nine lines: ASCII on node 1",
+       {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20"},
+       1,
+       0,
+       1,
+       "Ann Lee"},
+      {"emulation 4 is ANSI too",
+       {"0", "0", "0", "X", "1", "Ann Lee", "AL", "10", "20", "4", "3"},
+       1,
+       1,
+       3,
+       "Ann Lee"},
+      {"no real name: the alias",
+       {"0", "0", "0", "X", "1", "  ", "Wanderer", "10", "20", "0", "1"},
+       1,
+       0,
+       1,
+       "Wanderer"},
+      {"serial comm type takes the configured port",
+       {"1", "1234", "19200", "X", "1", "Ann", "A", "10", "20"},
+       19200,
+       0,
+       1,
+       "Ann"},
       {"a speed no UART has", {"1", "0", "0", "X", "1", "Ann", "A", "10", "20"}, 115200, 0, 1, "Ann"},
   };
   for (const auto& c : cases) {

@@ -77,12 +77,18 @@ std::string WriteDoorSys(frame::DoorState& s, const DropLines& f, const WriteFac
   int minutes = now.minutesLeft;
   std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 1: return port;
-      case 2: return NumberText(speed, true, "");
-      case 5: return fixedSpeed;
-      case 18: return NumberText(minutes * 60.0, true, "");
-      case 19: return NumberText(minutes, true, "");
-      default: return s.GraphicsMode == 1 ? "GR" : s.DataBits == 7 ? "7E" : "NG";  // line 20
+      case 1:
+        return port;
+      case 2:
+        return NumberText(speed, true, "");
+      case 5:
+        return fixedSpeed;
+      case 18:
+        return NumberText(minutes * 60.0, true, "");
+      case 19:
+        return NumberText(minutes, true, "");
+      default:
+        return s.GraphicsMode == 1 ? "GR" : s.DataBits == 7 ? "7E" : "NG";  // line 20
     }
   });
   return out + f.Tail(static_cast<int>(kLines.size()));

@@ -10,10 +10,40 @@ namespace {
 
 // A complete file as boards write it, 31 lines the door reads plus the board's own.
 std::vector<std::string> BoardLines() {
-  return {"COM2:", "38400", "8", "3", "N", "-1", "0", "0", "-1", "MARY SMITH", "Springfield, IL",
-          "217 555-0134", "217 555-0178", "SPLASH", "110", "57", "12/21/26", "2700", "45", "GR",
-          "24", "N", "1,2,3", "4", "12/31/27", "42", "Z", "12", "34", "2048", "9999",
-          "04/15/61", "C:\\WETSPOT\\MAIN\\", "Bob Jones"};
+  return {"COM2:",
+          "38400",
+          "8",
+          "3",
+          "N",
+          "-1",
+          "0",
+          "0",
+          "-1",
+          "MARY SMITH",
+          "Springfield, IL",
+          "217 555-0134",
+          "217 555-0178",
+          "SPLASH",
+          "110",
+          "57",
+          "12/21/26",
+          "2700",
+          "45",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "4",
+          "12/31/27",
+          "42",
+          "Z",
+          "12",
+          "34",
+          "2048",
+          "9999",
+          "04/15/61",
+          "C:\\WETSPOT\\MAIN\\",
+          "Bob Jones"};
 }
 
 class DoorSysTest : public DropFileTest {
@@ -180,12 +210,40 @@ TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
   s.SecurityLevel = -5;
   MinutesLeftNow(-3);
   ASSERT_TRUE(Writes());
-  std::vector<std::string> want = {
-      "COM2:", " 38400 ", " 8 ", " 3 ", "N", " 0 ", "-1 ", " 0 ", "-1 ", "MARY SMITH",
-      "Shelbyville" + std::string(13, ' '), "217 555-0134 ", "217 555-0178 ", "SPLASH      ", "-5 ", " 57 ",
-      "12/21/26            ", "-180 ", "-3 ", "GR", " 24 ", "N", "1" + std::string(49, ' '), " 4 ",
-      "12/31/27  ", " 42 ", "Z    ", " 12 ", " 34 ", " 2048 ", " 9999 ",
-      "04/15/61", "C:\\WETSPOT\\MAIN\\", "Bob Jones"};
+  std::vector<std::string> want = {"COM2:",
+                                   " 38400 ",
+                                   " 8 ",
+                                   " 3 ",
+                                   "N",
+                                   " 0 ",
+                                   "-1 ",
+                                   " 0 ",
+                                   "-1 ",
+                                   "MARY SMITH",
+                                   "Shelbyville" + std::string(13, ' '),
+                                   "217 555-0134 ",
+                                   "217 555-0178 ",
+                                   "SPLASH      ",
+                                   "-5 ",
+                                   " 57 ",
+                                   "12/21/26            ",
+                                   "-180 ",
+                                   "-3 ",
+                                   "GR",
+                                   " 24 ",
+                                   "N",
+                                   "1" + std::string(49, ' '),
+                                   " 4 ",
+                                   "12/31/27  ",
+                                   " 42 ",
+                                   "Z    ",
+                                   " 12 ",
+                                   " 34 ",
+                                   " 2048 ",
+                                   " 9999 ",
+                                   "04/15/61",
+                                   "C:\\WETSPOT\\MAIN\\",
+                                   "Bob Jones"};
   EXPECT_EQ(Contents(), Joined(want));
 }
 
@@ -225,12 +283,11 @@ TEST_F(DoorSysTest, SecondsLeftAreAlwaysSixtyTimesTheMinutes) {
 // Reading the sample and writing it straight back changes only the forms the door writes:
 // numbers in number text, fixed-width fields padded, the minutes as they are now.
 TEST_F(DoorSysTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  ExpectSampleRoundTrip("DOOR.SYS", "DOORSYS",
-                        [](const door::LineItem& item, const std::string& was) {
-                          if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
-                            return door::NumberText(door::TextValue(was), true, "");
-                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
-                        });
+  ExpectSampleRoundTrip("DOOR.SYS", "DOORSYS", [](const door::LineItem& item, const std::string& was) {
+    if (item.read == door::ItemRead::kNumber || item.line == 2 || item.line == 18)
+      return door::NumberText(door::TextValue(was), true, "");
+    return item.width > 0 ? door::FixedOut(was, item.width) : was;
+  });
 }
 
 }  // namespace

@@ -62,9 +62,12 @@ std::string WriteDorinfo(frame::DoorState& s, const DropLines& f, const WriteFac
   s.GraphicsMode = WholeNumber(NumberItem(f.Line(10)));
   std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
-      case 6: return NumberText(line6, true, "");
-      case 12: return NumberText(now.minutesLeft, true, "");
-      default: return f.Line(item.line);  // the board's lines as they are now
+      case 6:
+        return NumberText(line6, true, "");
+      case 12:
+        return NumberText(now.minutesLeft, true, "");
+      default:
+        return f.Line(item.line);  // the board's lines as they are now
     }
   });
   return out + f.Tail(static_cast<int>(kLines.size()));

@@ -6,8 +6,19 @@ namespace door_test {
 namespace {
 
 std::vector<std::string> BoardLines() {
-  return {"The Wet Spot BBS", "Bob", "Jones", "COM2", "19200 BAUD,N,8,1", " 0", "MARY", "SMITH",
-          "Springfield, IL", "1", "110", "45", "-1"};
+  return {"The Wet Spot BBS",
+          "Bob",
+          "Jones",
+          "COM2",
+          "19200 BAUD,N,8,1",
+          " 0",
+          "MARY",
+          "SMITH",
+          "Springfield, IL",
+          "1",
+          "110",
+          "45",
+          "-1"};
 }
 
 class DorinfoTest : public DropFileTest {
@@ -47,7 +58,8 @@ TEST_F(DorinfoTest, LineFields) {
     int comPort, dataBits, graphicsMode;
     const char* userName;
   } cases[] = {
-      {"seven data bits, parity letter not looked at", "COM1", "19200 BAUD,O,7,1", "0", "SMITH", 19200, 1, 7, 0, "MARY SMITH"},
+      {"seven data bits, parity letter not looked at", "COM1", "19200 BAUD,O,7,1", "0", "SMITH", 19200, 1, 7,
+       0, "MARY SMITH"},
       {"speed 0 is local", "COM1", "0 BAUD,N,8,1", "1", "SMITH", 1, 0, 8, 1, "MARY SMITH"},
       {"COM0 with a real speed is local", "COM0", "38400 BAUD,N,8,1", "1", "SMITH", 1, 0, 8, 1, "MARY SMITH"},
       {"graphics 2 stays", "COM1", "2400 BAUD,N,8,1", "2", "SMITH", 2400, 1, 8, 2, "MARY SMITH"},
@@ -91,18 +103,28 @@ TEST_F(DorinfoTest, WritesTheBoardsLinesBackWithTheDoorsFields) {
   s.UserFirstName = "CHANGED";
   MinutesLeftNow(-2);
   ASSERT_TRUE(Writes());
-  std::vector<std::string> want = {"The Wet Spot BBS", "Bob", "Jones", "COM2", "19200 BAUD,N,8,1", " 0 ",
-                                   "MARY", "SMITH", "A city name far longer t", " 2 ", " 20 ", "-2 ", "-1"};
+  std::vector<std::string> want = {"The Wet Spot BBS",
+                                   "Bob",
+                                   "Jones",
+                                   "COM2",
+                                   "19200 BAUD,N,8,1",
+                                   " 0 ",
+                                   "MARY",
+                                   "SMITH",
+                                   "A city name far longer t",
+                                   " 2 ",
+                                   " 20 ",
+                                   "-2 ",
+                                   "-1"};
   EXPECT_EQ(Contents(), Joined(want, "\n"));
   EXPECT_EQ(s.GraphicsMode, 2);
 }
 
 TEST_F(DorinfoTest, SampleRoundTripChangesOnlyTheWrittenForms) {
-  ExpectSampleRoundTrip("DORINFO1.DEF", "RBBS",
-                        [](const door::LineItem& item, const std::string& was) {
-                          if (item.read == door::ItemRead::kNumber || item.line == 6) return " " + was + " ";
-                          return item.width > 0 ? door::FixedOut(was, item.width) : was;
-                        });
+  ExpectSampleRoundTrip("DORINFO1.DEF", "RBBS", [](const door::LineItem& item, const std::string& was) {
+    if (item.read == door::ItemRead::kNumber || item.line == 6) return " " + was + " ";
+    return item.width > 0 ? door::FixedOut(was, item.width) : was;
+  });
   EXPECT_EQ(t().door.st.BaudRate, 1);
 }
 

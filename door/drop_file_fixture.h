@@ -7,18 +7,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "frame/door.h"
 #include "door/closing.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
 #include "door/start_door.h"
+#include "frame/door.h"
 #include "frame/exit_status.h"
 #include "line/time_accounting.h"
 #include "tests/support/fakes.h"

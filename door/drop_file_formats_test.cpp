@@ -214,7 +214,8 @@ TEST_P(DropFileFormatTest, AFolderThatCannotBeWrittenGivesItsReason) {
   bool root = geteuid() == 0;
   ASSERT_EQ(chmod(dir_.c_str(), root ? 0755 : 0555), 0);
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-  std::string said = testing_support::AsOrdinaryUser([&] { return Writes() ? std::string("written") : writeFailure; });
+  std::string said =
+      testing_support::AsOrdinaryUser([&] { return Writes() ? std::string("written") : writeFailure; });
   chmod(dir_.c_str(), 0700);
   ASSERT_NE(said, "root kept") << "the child could not give up root";
   EXPECT_EQ(Contents(), sample_);

@@ -139,7 +139,7 @@ void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item) 
       if (item.width > 0)
         SetFixed(s.**p, text, item.width);
       else
-        s.**p = std::move(text);
+        s.** p = std::move(text);
     }
     return;
   }
@@ -151,9 +151,12 @@ void StoreNumber(frame::DoorState& s, const FieldRef& field, double v) {
   std::visit(
       [&](auto ref) {
         using R = decltype(ref);
-        if constexpr (std::is_same_v<R, int frame::DoorState::*>) s.*ref = WholeNumber(v);
-        else if constexpr (std::is_same_v<R, int16_t frame::DoorState::*>) s.*ref = Int16Of(v);
-        else if constexpr (std::is_same_v<R, double frame::DoorState::*>) s.*ref = v;
+        if constexpr (std::is_same_v<R, int frame::DoorState::*>)
+          s.*ref = WholeNumber(v);
+        else if constexpr (std::is_same_v<R, int16_t frame::DoorState::*>)
+          s.*ref = Int16Of(v);
+        else if constexpr (std::is_same_v<R, double frame::DoorState::*>)
+          s.*ref = v;
       },
       field);
 }
@@ -179,7 +182,8 @@ std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layo
                        const std::function<std::string(const LineItem&)>& special) {
   std::string out;
   for (const LineItem& item : layout)
-    out += item.write == ItemWrite::kField ? WriteItem(s, item, lineEnd) : special(item) + std::string(lineEnd);
+    out +=
+        item.write == ItemWrite::kField ? WriteItem(s, item, lineEnd) : special(item) + std::string(lineEnd);
   return out;
 }
 

@@ -19,7 +19,11 @@ TEST(DropLines, SplitsCrLfAndLfLinesAndRemembersTheStyle) {
       {"LF only", "A\nB\n", {"A", "B"}, "\n"},
       {"last line without an end", "A\r\nB", {"A", "B"}, "\r\n"},
       {"empty lines count", "\r\n\r\nX\r\n", {"", "", "X"}, "\r\n"},
-      {"text ends at ^Z", "A\r\nB\r\n\x1A" "C\r\n", {"A", "B"}, "\r\n"},
+      {"text ends at ^Z",
+       "A\r\nB\r\n\x1A"
+       "C\r\n",
+       {"A", "B"},
+       "\r\n"},
       {"a lone CR stays in the line", "A\rB\r\n", {"A\rB"}, "\r\n"},
       {"empty file", "", {}, "\r\n"},
       {"NUL and high bytes kept", std::string("N\0\xE9\r\n", 5), {std::string("N\0\xE9", 3)}, "\r\n"},
@@ -61,9 +65,21 @@ TEST(DropLines, NumberItemEndsAtABlankOrCommaAndNoNumberIsZero) {
     std::string line;
     double value;
   } cases[] = {
-      {" 8 ", 8},     {"-1", -1},      {"Y", 0},        {"12,5", 12},  {"3 4", 3},
-      {"", 0},        {"2.5", 2.5},    {".5", 0.5},     {"1E3", 1000}, {"38400abc", 38400},
-      {"-", 0},       {"+7", 7},       {"1e999999", DBL_MAX}, {std::string(500, '9'), DBL_MAX}, {"-" + std::string(500, '9'), -DBL_MAX},
+      {" 8 ", 8},
+      {"-1", -1},
+      {"Y", 0},
+      {"12,5", 12},
+      {"3 4", 3},
+      {"", 0},
+      {"2.5", 2.5},
+      {".5", 0.5},
+      {"1E3", 1000},
+      {"38400abc", 38400},
+      {"-", 0},
+      {"+7", 7},
+      {"1e999999", DBL_MAX},
+      {std::string(500, '9'), DBL_MAX},
+      {"-" + std::string(500, '9'), -DBL_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberItem(c.line), c.value) << c.line;
 }

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/door.h"
 #include "door/open_serial_port.h"
+#include "files/paths.h"
+#include "frame/door.h"
 #include "frame/exit_status.h"
 #include "line/time_accounting.h"
 #include "output/output_primitives.h"
-#include "files/paths.h"
 #include "text/basic_number.h"
 
 namespace door {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
+#include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
 namespace door {
@@ -60,7 +60,8 @@ TEST(NumberText, Table) {
       {8, false, "", " 8 "},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(NumberText(c.value, c.isDouble, c.lineEnd), c.want) << c.value << (c.isDouble ? " double" : " real");
+    EXPECT_EQ(NumberText(c.value, c.isDouble, c.lineEnd), c.want)
+        << c.value << (c.isDouble ? " double" : " real");
 }
 
 TEST(DropFilePresenceTest, MissingFileEndsTheProgram) {

@@ -1,10 +1,10 @@
 #include "door/local_login.h"
 
 #include "console/windows.h"
-#include "frame/door.h"
-#include "frame/invariant.h"
 #include "door/drop_file_rules.h"
+#include "frame/door.h"
 #include "frame/exit_status.h"
+#include "frame/invariant.h"
 #include "input/key_source.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
@@ -71,7 +71,8 @@ void LocalLogin(frame::Door& d) {
   auto& s = d.st;
   // Without a sysop terminal nobody can answer the questions; waiting would hang a script.
   if (!d.pf.terminal.Attached()) {
-    frame::EndWithMessage(d, frame::kExitUsage, "Local mode needs the sysop's terminal to ask for the player's name!");
+    frame::EndWithMessage(d, frame::kExitUsage,
+                          "Local mode needs the sysop's terminal to ask for the player's name!");
   }
   s.DataBits = 8;
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;

@@ -14,7 +14,6 @@ bool RowStarts(const TestDoor& t, int row, const std::string& text) {
   return t.ScreenRow(row).substr(0, text.size()) == text;
 }
 
-
 // A local login with every caller field as the program starts.
 struct LoginDoor : TestDoor {
   LoginDoor() {
@@ -97,8 +96,8 @@ TEST(LocalLogin, GraphicsAnswers) {
     const char* typed;
     int graphics;
   } cases[] = {
-      {"y\r", 1}, {"Y\r", 1}, {"yes\r", 1}, {"  Yup\r", 1}, {"n\r", 0},
-      {"no\r", 0}, {"\r", 0}, {"x\r", 0}, {"y,n\ry\r", 1},
+      {"y\r", 1},  {"Y\r", 1}, {"yes\r", 1}, {"  Yup\r", 1},  {"n\r", 0},
+      {"no\r", 0}, {"\r", 0},  {"x\r", 0},   {"y,n\ry\r", 1},
   };
   for (const auto& c : cases) {
     LoginDoor t;
@@ -139,8 +138,8 @@ TEST(LocalLogin, TimeCountsFromTheSecondAnswer) {
     int64_t answeredAfterMs;
     int endMinute;
   } cases[] = {
-      {0, 440},                 // 23:00 + 500 minutes = 07:20 the next morning
-      {5 * 60 * 1000, 445},     // the questions took five minutes
+      {0, 440},              // 23:00 + 500 minutes = 07:20 the next morning
+      {5 * 60 * 1000, 445},  // the questions took five minutes
   };
   for (const auto& c : cases) {
     TestDoor t;

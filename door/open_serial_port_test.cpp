@@ -1,13 +1,13 @@
 #include "door/open_serial_port.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "frame/exit_status.h"
 #include "line/wait.h"

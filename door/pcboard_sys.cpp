@@ -63,7 +63,8 @@ std::string_view Text(std::string_view r, int at, int size) {
   return r.substr(static_cast<size_t>(at), static_cast<size_t>(size));
 }
 uint32_t U32At(std::string_view r, int at) {
-  return Byte(r, at) | Byte(r, at + 1) << 8 | Byte(r, at + 2) << 16 | static_cast<uint32_t>(Byte(r, at + 3)) << 24;
+  return Byte(r, at) | Byte(r, at + 1) << 8 | Byte(r, at + 2) << 16 |
+         static_cast<uint32_t>(Byte(r, at + 3)) << 24;
 }
 int16_t Int16At(std::string_view r, int at) {
   return static_cast<int16_t>(static_cast<uint16_t>(Byte(r, at) | Byte(r, at + 1) << 8));
@@ -102,7 +103,8 @@ void ReadFields(S& s, std::string_view r, std::span<const RecordField> fields) {
 
 // The fields written back from the state as they are; the others by the format's own code.
 template <typename Special>
-std::string WriteFields(const S& s, const DropLines& board, std::span<const RecordField> fields, Special special) {
+std::string WriteFields(const S& s, const DropLines& board, std::span<const RecordField> fields,
+                        Special special) {
   std::string r = board.raw;
   for (const RecordField& f : fields) {
     if (!f.writtenBack) continue;
@@ -123,20 +125,32 @@ void ReadRecordField(S& s, std::string_view r, const RecordField& f) {
   if (std::holds_alternative<std::monostate>(f.field)) return;
   if (auto* p = std::get_if<std::string S::*>(&f.field)) {
     if (f.kind == K::kPaddedText)
-      s.**p = text::TrimRight(Text(r, f.offset, f.size));
+      s.** p = text::TrimRight(Text(r, f.offset, f.size));
     else
       SetFixed(s.**p, Text(r, f.offset, f.size), f.size);
     return;
   }
   double v = 0;
   switch (f.kind) {
-    case K::kFlagText: v = WholeNumber(TextValue(Text(r, f.offset, f.size))); break;
-    case K::kInt16: v = Int16At(r, f.offset); break;
-    case K::kInt32: v = static_cast<int32_t>(U32At(r, f.offset)); break;
-    case K::kReal: v = RealAt(r, f.offset); break;
-    case K::kByte: v = Byte(r, f.offset); break;
+    case K::kFlagText:
+      v = WholeNumber(TextValue(Text(r, f.offset, f.size)));
+      break;
+    case K::kInt16:
+      v = Int16At(r, f.offset);
+      break;
+    case K::kInt32:
+      v = static_cast<int32_t>(U32At(r, f.offset));
+      break;
+    case K::kReal:
+      v = RealAt(r, f.offset);
+      break;
+    case K::kByte:
+      v = Byte(r, f.offset);
+      break;
     case K::kText:
-    case K::kPaddedText: v = TextValue(Text(r, f.offset, f.size)); break;
+    case K::kPaddedText:
+      v = TextValue(Text(r, f.offset, f.size));
+      break;
   }
   StoreNumber(s, f.field, v);
 }
@@ -155,11 +169,21 @@ void WriteRecordField(const S& s, std::string& r, const RecordField& f) {
             // "-1" or "0 ": the value without a leading blank, left-aligned.
             case K::kFlagText:
             case K::kText:
-            case K::kPaddedText: PutText(r, f.offset, f.size, std::to_string(WholeNumber(v))); break;
-            case K::kInt16: PutU32(r, f.offset, static_cast<uint16_t>(Int16Of(v)), 2); break;
-            case K::kInt32: PutU32(r, f.offset, static_cast<uint32_t>(WholeNumber(v)), 4); break;
-            case K::kReal: PutU32(r, f.offset, std::bit_cast<uint32_t>(static_cast<float>(v)), 4); break;
-            case K::kByte: PutU32(r, f.offset, static_cast<uint8_t>(WholeNumber(v, 0, 255)), 1); break;
+            case K::kPaddedText:
+              PutText(r, f.offset, f.size, std::to_string(WholeNumber(v)));
+              break;
+            case K::kInt16:
+              PutU32(r, f.offset, static_cast<uint16_t>(Int16Of(v)), 2);
+              break;
+            case K::kInt32:
+              PutU32(r, f.offset, static_cast<uint32_t>(WholeNumber(v)), 4);
+              break;
+            case K::kReal:
+              PutU32(r, f.offset, std::bit_cast<uint32_t>(static_cast<float>(v)), 4);
+              break;
+            case K::kByte:
+              PutU32(r, f.offset, static_cast<uint8_t>(WholeNumber(v, 0, 255)), 1);
+              break;
           }
         }
       },

@@ -163,7 +163,8 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
     std::span<const door::RecordField> layout;
     std::string record;
     const char* type;
-  } cases[] = {{door::Pcboard14Layout(), Record14(), "PCB14"}, {door::Pcboard12Layout(), Record12(), "PCB121"}};
+  } cases[] = {{door::Pcboard14Layout(), Record14(), "PCB14"},
+               {door::Pcboard12Layout(), Record12(), "PCB121"}};
   for (auto& c : cases) {
     std::vector<int> owner(door::kPcboardRecordSize, -1);
     for (size_t i = 0; i < c.layout.size(); ++i)

@@ -6,24 +6,24 @@
 #include <vector>
 
 #include "console/windows.h"
-#include "frame/door.h"
-#include "frame/invariant.h"
 #include "door/closing.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_file_rules.h"
 #include "door/local_login.h"
+#include "files/paths.h"
+#include "files/read.h"
+#include "files/replace.h"
 #include "frame/diagnostics.h"
+#include "frame/door.h"
 #include "frame/exit_status.h"
-#include "text/text_ops.h"
+#include "frame/invariant.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "platform/stream_device.h"
 #include "platform/termios_device.h"
-#include "files/paths.h"
-#include "files/read.h"
-#include "files/replace.h"
 #include "serial/serial_driver.h"
+#include "text/text_ops.h"
 
 namespace door {
 
@@ -40,7 +40,8 @@ constexpr std::string_view kProgramLine = "         (DOOR is splash; splash --he
 }
 
 [[noreturn]] void UsageEnd(frame::Door& d, std::string_view message) {
-  frame::EndWithLines(d, frame::kExitUsage, {{message, 12}, {kExample1, 14}, {kExample2, 14}, {kProgramLine, 14}});
+  frame::EndWithLines(d, frame::kExitUsage,
+                      {{message, 12}, {kExample1, 14}, {kExample2, 14}, {kProgramLine, 14}});
 }
 
 // Position (from 1) of the first occurrence of word in text, 0 when absent.
@@ -178,9 +179,7 @@ void StoreFixedDefaults(frame::DoorState& s) {
   s.FileNotFoundText = "File not found - Please report to sysop!";
 }
 
-std::string NormaliseCommandLine(std::string_view raw) {
-  return text::UpperAscii(text::TrimLeft(raw));
-}
+std::string NormaliseCommandLine(std::string_view raw) { return text::UpperAscii(text::TrimLeft(raw)); }
 
 void StartDoor(frame::Door& d, const std::string& commandLine) {
   auto& s = d.st;
@@ -194,8 +193,10 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   std::string name = blank == std::string::npos ? s.CommandLine : s.CommandLine.substr(0, blank + 1);
   s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
   if (name.empty()) UsageEnd(d, "No configuration file given!");
-  if (text::UpperAscii(name) == "LOCAL") UsageEnd(d, "Must still include a configuration file for local mode use!");
-  if (!files::FileExists(name)) frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
+  if (text::UpperAscii(name) == "LOCAL")
+    UsageEnd(d, "Must still include a configuration file for local mode use!");
+  if (!files::FileExists(name))
+    frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
 
   ReadConfiguration(d, name);
   std::string typed = text::TrimLeft(commandLine);
@@ -210,7 +211,8 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   ++d.video.generation;  // a screen that just opened shows everything so far
   d.pf.terminal.SetNode(s.NodeNumber);
   // Nothing on the screen says so, and a headless door's sysop would wait for it in vain.
-  if (std::string why = d.pf.terminal.AttachProblem(); !why.empty()) frame::Report(d, "splash-attach cannot reach this door: " + why);
+  if (std::string why = d.pf.terminal.AttachProblem(); !why.empty())
+    frame::Report(d, "splash-attach cannot reach this door: " + why);
   s.CreditMinutes = 0;
 }
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "door/start_door.h"
 #include "frame/door.h"
 #include "frame/exit_status.h"
-#include "door/start_door.h"
 #include "tests/support/fakes.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/exit_status.h"
 #include "door/scratch_folder.h"
+#include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
 namespace door {
@@ -17,7 +17,6 @@ using testing_support::TestDoor;
 bool RowStarts(const TestDoor& t, int row, const std::string& text) {
   return t.ScreenRow(row).substr(0, text.size()) == text;
 }
-
 
 const char* const kConfig = "C:\\PCB\\PCBOARD.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n";
 
@@ -58,13 +57,16 @@ TEST(StartDoor, CommandLineMistakes) {
   } cases[] = {
       {"empty", "", frame::kExitUsage, "No configuration file given!" + usageTail},
       {"blanks only", "    ", frame::kExitUsage, "No configuration file given!" + usageTail},
-      {"LOCAL alone", "LOCAL", frame::kExitUsage, "Must still include a configuration file for local mode use!" + usageTail},
+      {"LOCAL alone", "LOCAL", frame::kExitUsage,
+       "Must still include a configuration file for local mode use!" + usageTail},
       {"local alone, lower case", "  local", frame::kExitUsage,
        "Must still include a configuration file for local mode use!" + usageTail},
       {"LOCAL taken as the file name", "LOCAL DOORCONF.CFG", frame::kExitConfig,
        "Configuration file ( LOCAL  ) not found!"},
-      {"missing file alone", "nothere.cfg", frame::kExitConfig, "Configuration file ( NOTHERE.CFG ) not found!"},
-      {"missing file with options", "NOTHERE.CFG IRQ=4", frame::kExitConfig, "Configuration file ( NOTHERE.CFG  ) not found!"},
+      {"missing file alone", "nothere.cfg", frame::kExitConfig,
+       "Configuration file ( NOTHERE.CFG ) not found!"},
+      {"missing file with options", "NOTHERE.CFG IRQ=4", frame::kExitConfig,
+       "Configuration file ( NOTHERE.CFG  ) not found!"},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
@@ -168,13 +170,14 @@ TEST(StartDoor, DropFileOptionReplacesLineOne) {
     const char* rest;  // what remains of CommandLine
   } cases[] = {
       {"without the option, line 1", "DOOR.CFG", "C:\\PCB\\PCBOARD.SYS", "PCB14", "", 0, ""},
-      {"path kept as typed", "door.cfg dropfile=/bbs/Node2/door.sys", "/bbs/Node2/door.sys", "DOORSYS", "", 0, ""},
-      {"among other options", "DOOR.CFG IRQ=4 DropFile=/bbs/n2/Dorinfo2.def NETWORK", "/bbs/n2/Dorinfo2.def", "RBBS",
-       "IRQ=4", 1, ""},
+      {"path kept as typed", "door.cfg dropfile=/bbs/Node2/door.sys", "/bbs/Node2/door.sys", "DOORSYS", "", 0,
+       ""},
+      {"among other options", "DOOR.CFG IRQ=4 DropFile=/bbs/n2/Dorinfo2.def NETWORK", "/bbs/n2/Dorinfo2.def",
+       "RBBS", "IRQ=4", 1, ""},
       {"nothing in the path is an option", "DOOR.CFG DROPFILE=/bbs/local/network/irq=9/door32.sys",
        "/bbs/local/network/irq=9/door32.sys", "DOOR32", "", 0, ""},
-      {"a board option still wins", "DOOR.CFG DROPFILE=/n2/PCBOARD.SYS DOORSYS", "/n2/PCBOARD.SYS", "DOORSYS", "", 0,
-       ""},
+      {"a board option still wins", "DOOR.CFG DROPFILE=/n2/PCBOARD.SYS DOORSYS", "/n2/PCBOARD.SYS", "DOORSYS",
+       "", 0, ""},
       {"empty path", "DOOR.CFG DROPFILE= X", "", "PCB14", "", 0, "X"},
   };
   for (const auto& c : cases) {
@@ -226,11 +229,14 @@ TEST(StartDoor, UnusableConfigurationEndsBeforeAnyReader) {
     std::string message;
   } cases[] = {
       {"three lines", "SHORT.CFG LOCAL",
-       "Configuration file ( SHORT.CFG  ) has 3 lines; it needs four: drop file, board name, sysop first and last name!"},
+       "Configuration file ( SHORT.CFG  ) has 3 lines; it needs four: drop file, board name, sysop first and "
+       "last name!"},
       {"^Z before the fourth line", "CUT.CFG",
-       "Configuration file ( CUT.CFG ) has 3 lines; it needs four: drop file, board name, sysop first and last name!"},
+       "Configuration file ( CUT.CFG ) has 3 lines; it needs four: drop file, board name, sysop first and "
+       "last name!"},
       {"empty file", "EMPTY.CFG",
-       "Configuration file ( EMPTY.CFG ) has 0 lines; it needs four: drop file, board name, sysop first and last name!"},
+       "Configuration file ( EMPTY.CFG ) has 0 lines; it needs four: drop file, board name, sysop first and "
+       "last name!"},
       {"a folder", "FOLDER.CFG LOCAL", "Configuration file ( FOLDER.CFG  ) is a folder, not a file!"},
   };
   for (const auto& c : cases) {
@@ -269,7 +275,8 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
   EXPECT_EQ(s.MenuNumberHint, "Type the number of your selection and press ENTER");
   EXPECT_EQ(s.InactivitySeconds, 300);
   ASSERT_EQ(s.ValidChars.size(), 255u);
-  for (int i = 0; i < 255; ++i) EXPECT_EQ(static_cast<unsigned char>(s.ValidChars[static_cast<size_t>(i)]), i + 1);
+  for (int i = 0; i < 255; ++i)
+    EXPECT_EQ(static_cast<unsigned char>(s.ValidChars[static_cast<size_t>(i)]), i + 1);
   EXPECT_EQ(s.DefaultValidChars, s.ValidChars);
   EXPECT_EQ(s.FileNotFoundText, "File not found - Please report to sysop!");
   EXPECT_EQ(s.EntryTime, "09:07");
@@ -335,10 +342,12 @@ TEST(StartDoor, MessagesShowOnTheLocalScreen) {
   EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, ""); }), frame::kExitUsage);
   EXPECT_TRUE(RowStarts(t, 1, "No configuration file given!")) << t.ScreenRow(1);
   EXPECT_EQ(t.door.video.At(1, 1).attr, 12);
-  EXPECT_TRUE(RowStarts(t, 2, "Example: DOOR DOORCONF.CFG        (for local or remote use)")) << t.ScreenRow(2);
+  EXPECT_TRUE(RowStarts(t, 2, "Example: DOOR DOORCONF.CFG        (for local or remote use)"))
+      << t.ScreenRow(2);
   EXPECT_EQ(t.door.video.At(2, 1).attr, 14);
   EXPECT_TRUE(RowStarts(t, 3, "         DOOR DOORCONF.CFG LOCAL  (for local mode use)")) << t.ScreenRow(3);
-  EXPECT_TRUE(RowStarts(t, 4, "         (DOOR is splash; splash --help lists every option)")) << t.ScreenRow(4);
+  EXPECT_TRUE(RowStarts(t, 4, "         (DOOR is splash; splash --help lists every option)"))
+      << t.ScreenRow(4);
   EXPECT_EQ(t.door.video.At(4, 10).attr, 14);
   // And each line in the log a headless door's sysop reads.
   EXPECT_EQ(t.log.lines.size(), 4u);

@@ -9,7 +9,8 @@ namespace editor {
 
 class Console {
  public:
-  Console(std::FILE* in, std::FILE* out, bool outIsTerminal) : in_(in), out_(out), outTerminal_(outIsTerminal) {}
+  Console(std::FILE* in, std::FILE* out, bool outIsTerminal)
+      : in_(in), out_(out), outTerminal_(outIsTerminal) {}
 
   // ANSI clear and home, only when the output is a terminal (a log or pipe stays clean).
   void ClearScreen();

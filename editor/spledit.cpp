@@ -1,6 +1,5 @@
 #include "editor/spledit.h"
 
-
 #include <cctype>
 #include <vector>
 

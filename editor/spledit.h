@@ -13,7 +13,6 @@ int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal);
 // The same on the expression file named.
 int RunSpledit(std::FILE* in, std::FILE* out, bool outIsTerminal, const std::string& dataPath);
 
-
 // The listing line of one record: number at column 1, two blanks at the next 14-column print
 // zone, the expression at the zone after that.
 std::string ZoneLine(std::string_view number, std::string_view text);

@@ -1,9 +1,9 @@
 #include "editor/spledit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,8 +20,7 @@ namespace {
 
 using testing_support::TempFolder;
 
-const std::string kMenu =
-    "1.Enter a Dunk Expression\n2.View the Expressions\n3.Quit\nEnter your selection ";
+const std::string kMenu = "1.Enter a Dunk Expression\n2.View the Expressions\n3.Quit\nEnter your selection ";
 const std::string kClosing = "SPLEDIT   Splashtank Expression Editor Release 1.00\n";
 
 // Runs SPLEDIT on scripted input; returns what it printed.
@@ -69,13 +68,16 @@ TEST(Spledit, ScriptedSessionAddsTwoAndListsThem) {
       "3\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(dir.Read("SYSOP.DNK"), "\"1\",\"Oh no!\"\r\n\"2\",\"Wet, wet, wet\"\r\n");
-  const std::string adding = "Enter The Expression: Enter Expression Number: \nAdd Another Expression (Y/N)?\n\n";
+  const std::string adding =
+      "Enter The Expression: Enter Expression Number: \nAdd Another Expression (Y/N)?\n\n";
   const std::string list =
       "EXPRESSION    \n"
       "\n"
-      "1               " "            Oh no!\n"
+      "1               "
+      "            Oh no!\n"
       "\n"
-      "2               " "            Wet, wet, wet\n"
+      "2               "
+      "            Wet, wet, wet\n"
       "\n"
       "Press Enter to Continue? ";
   EXPECT_EQ(out, kMenu + adding + adding + kMenu + list + kMenu + kClosing);
@@ -223,7 +225,10 @@ TEST(ZoneLine, FourteenColumnPrintZones) {
     std::string number;
     size_t blanksAt, textAt;  // columns from 1
   } cases[] = {
-      {"", 15, 29}, {"1", 15, 29}, {"1234567890123", 15, 29}, {"12345678901234", 29, 43},
+      {"", 15, 29},
+      {"1", 15, 29},
+      {"1234567890123", 15, 29},
+      {"12345678901234", 29, 43},
       {std::string(40, 'n'), 43, 57},
   };
   for (const auto& c : cases) {
@@ -238,11 +243,11 @@ TEST(ZoneLine, FourteenColumnPrintZones) {
 TEST(Console, OneKeyOnATerminalNeedsNoEnterAndRestoresTheModes) {
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before {};
+  termios before{};
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
   // Types the key once the read has left canonical mode (or, bounded, a whole line).
   std::thread typist([&] {
-    termios now {};
+    termios now{};
     for (int i = 0; i < 500; ++i) {
       if (::tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON)) {
         (void)!::write(master, "y", 1);
@@ -263,7 +268,7 @@ TEST(Console, OneKeyOnATerminalNeedsNoEnterAndRestoresTheModes) {
   }
   typist.join();
   EXPECT_EQ(key, 'y');
-  termios after {};
+  termios after{};
   ASSERT_EQ(::tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   char echoed[8];

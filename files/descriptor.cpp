@@ -27,8 +27,10 @@ int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* 
     Fail(error, FileError(path, err));
     return -1;
   }
-  if (S_ISDIR(s.st_mode)) refused = "is a folder";
-  else if (!S_ISREG(s.st_mode)) refused = "is not a plain file";
+  if (S_ISDIR(s.st_mode))
+    refused = "is a folder";
+  else if (!S_ISREG(s.st_mode))
+    refused = "is not a plain file";
   if (refused) {
     ::close(fd);
     Fail(error, FileError(path, refused));

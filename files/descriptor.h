@@ -13,8 +13,8 @@ namespace files {
 // or a device planted at the name cannot hold the open up), and refuses anything but a plain
 // file ("is a folder", "is not a plain file"). -1 with "path: reason"; when the open itself
 // failed its errno is in *openErrno. *st, when given, is the file's status.
-int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* error, int* openErrno = nullptr,
-                  struct stat* st = nullptr);
+int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* error,
+                  int* openErrno = nullptr, struct stat* st = nullptr);
 
 // Everything left to read; false with errno in err.
 bool ReadToEnd(int fd, std::string& out, int& err);

@@ -12,8 +12,8 @@
 #include "files/paths.h"
 #include "files/read.h"
 #include "files/replace.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace files {
 namespace {

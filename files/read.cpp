@@ -22,8 +22,10 @@ int OpenForReading(std::string_view name, std::string* error, bool* missing, std
   int err = 0;
   int fd = OpenPlainFile(path, O_RDONLY, 0, &problem, &err);
   if (fd < 0) {
-    if (err == ENOENT && missing) *missing = true;
-    else Fail(error, problem);
+    if (err == ENOENT && missing)
+      *missing = true;
+    else
+      Fail(error, problem);
   }
   return fd;
 }

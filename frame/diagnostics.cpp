@@ -16,7 +16,8 @@ void Report(Door& d, std::string_view problem) {
 
 void TellSysop(Door& d, std::string_view problem, int colour) {
   if (colour >= 0)
-    (void)console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(colour, 0));  // window exists
+    (void)console::WinSetAttribute(d.win, d.st.CurrentWindow,
+                                   console::LocalAttribute(colour, 0));  // window exists
   std::string shown(problem);
   shown += "\r\n";
   (void)console::WinPrint(d.win, d.st.CurrentWindow, shown);  // the screen is best effort; the log keeps it
@@ -31,12 +32,18 @@ void NoteSessionEnd(Door& d, SessionEnd why) {
 
 const char* SessionEndText(SessionEnd why) {
   switch (why) {
-    case SessionEnd::kNormal: return "normal";
-    case SessionEnd::kCarrierLost: return "carrier lost";
-    case SessionEnd::kTimeUp: return "time up";
-    case SessionEnd::kInactivity: return "inactivity";
-    case SessionEnd::kSysop: return "sysop";
-    case SessionEnd::kSignal: return "signal";
+    case SessionEnd::kNormal:
+      return "normal";
+    case SessionEnd::kCarrierLost:
+      return "carrier lost";
+    case SessionEnd::kTimeUp:
+      return "time up";
+    case SessionEnd::kInactivity:
+      return "inactivity";
+    case SessionEnd::kSysop:
+      return "sysop";
+    case SessionEnd::kSignal:
+      return "signal";
   }
   return "normal";
 }
@@ -50,8 +57,10 @@ std::string Trimmed(std::string s) {
 
 std::string HitsText(const Session& s) {
   switch (s.hits) {
-    case HitsOutcome::kNoGame: return "no game";
-    case HitsOutcome::kCutShort: return "game cut short, no hits saved";
+    case HitsOutcome::kNoGame:
+      return "no game";
+    case HitsOutcome::kCutShort:
+      return "game cut short, no hits saved";
     case HitsOutcome::kSaved:
       return std::to_string(s.hitCount) + (s.hitCount == 1 ? " hit saved" : " hits saved");
     case HitsOutcome::kNotSaved:
@@ -68,7 +77,8 @@ std::string SessionEndLine(const Door& d) {
   line += ", caller " + (caller.empty() ? std::string("(none)") : caller);
   line += ", ";
   line += SessionEndText(d.session.end);
-  line += ", " + std::to_string(d.st.MinutesLeft) + (d.st.MinutesLeft == 1 ? " minute left, " : " minutes left, ");
+  line += ", " + std::to_string(d.st.MinutesLeft) +
+          (d.st.MinutesLeft == 1 ? " minute left, " : " minutes left, ");
   line += HitsText(d.session);
   return line;
 }

@@ -1,7 +1,6 @@
 #include "frame/diagnostics.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include "frame/exit_status.h"
@@ -17,7 +16,8 @@ using testing_support::TestDoor;
 TEST(EndWithLines, ShowsEachLineReportsItAndEndsWithTheStatus) {
   TestDoor t;
   try {
-    EndWithLines(t.door, kExitUsage, {{"No configuration file given!", 12}, {"Example: DOOR DOORCONF.CFG", 14}});
+    EndWithLines(t.door, kExitUsage,
+                 {{"No configuration file given!", 12}, {"Example: DOOR DOORCONF.CFG", 14}});
     FAIL() << "returned";
   } catch (const ProgramEnd& e) {
     EXPECT_EQ(e.status, kExitUsage);
@@ -27,7 +27,8 @@ TEST(EndWithLines, ShowsEachLineReportsItAndEndsWithTheStatus) {
   ASSERT_GT(row, 0);
   EXPECT_EQ(t.door.video.At(row, 1).attr, 12) << "light red on black";
   EXPECT_EQ(t.door.video.At(row + 1, 1).attr, 14);
-  EXPECT_EQ(t.log.lines, (std::vector<std::string>{"No configuration file given!", "Example: DOOR DOORCONF.CFG"}));
+  EXPECT_EQ(t.log.lines,
+            (std::vector<std::string>{"No configuration file given!", "Example: DOOR DOORCONF.CFG"}));
 }
 
 TEST(Report, NamesTheNodeOnceTheDropFileGaveIt) {
@@ -35,8 +36,8 @@ TEST(Report, NamesTheNodeOnceTheDropFileGaveIt) {
   Report(t.door, "before the drop file");
   t.door.st.NodeNumber = 2;
   TellSysop(t.door, "SYSOP.INS record 3: count is not a number");
-  EXPECT_EQ(t.log.lines,
-            (std::vector<std::string>{"before the drop file", "node 2: SYSOP.INS record 3: count is not a number"}));
+  EXPECT_EQ(t.log.lines, (std::vector<std::string>{"before the drop file",
+                                                   "node 2: SYSOP.INS record 3: count is not a number"}));
   EXPECT_GT(t.RowWith("SYSOP.INS record 3: count is not a number"), 0) << "and on the sysop's screen";
   t.door.log = nullptr;
   Report(t.door, "nowhere to go");  // a door without a log stays quiet

@@ -12,7 +12,8 @@ void EndWithLines(Door& d, int status, std::initializer_list<EndLine> lines) {
   for (const EndLine& l : lines) {
     // The window keeps its own attribute for the first line when asked to.
     if (l.colour >= 0)
-      (void)console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(l.colour, 0));  // window exists
+      (void)console::WinSetAttribute(d.win, d.st.CurrentWindow,
+                                     console::LocalAttribute(l.colour, 0));  // window exists
     std::string shown(l.text);
     shown += "\r\n";
     (void)console::WinPrint(d.win, d.st.CurrentWindow, shown);  // the log and stderr keep the text
@@ -23,6 +24,8 @@ void EndWithLines(Door& d, int status, std::initializer_list<EndLine> lines) {
   throw end;
 }
 
-void EndWithMessage(Door& d, int status, std::string_view message) { EndWithLines(d, status, {{message, 12}}); }
+void EndWithMessage(Door& d, int status, std::string_view message) {
+  EndWithLines(d, status, {{message, 12}});
+}
 
 }  // namespace frame

@@ -10,14 +10,14 @@ namespace frame {
 struct Door;
 
 enum ExitStatus : int {
-  kExitOk = 0,            // every end through the closing sequence
-  kExitUsage = 1,         // empty command line, LOCAL without a configuration file
-  kExitConfig = 2,        // configuration file missing, unreadable or too short
-  kExitDropFile = 3,      // drop file missing, unreadable or too short
-  kExitPort = 4,          // the caller's port could not be opened
-  kExitWriteBack = 5,     // the drop file could not be written back at closing
-  kExitFault = 6,         // an unexpected internal failure, reported once the terminal is back
-  kExitScoreNotSaved = 7, // a finished game's hits could not be saved in SYSOP.DAT
+  kExitOk = 0,             // every end through the closing sequence
+  kExitUsage = 1,          // empty command line, LOCAL without a configuration file
+  kExitConfig = 2,         // configuration file missing, unreadable or too short
+  kExitDropFile = 3,       // drop file missing, unreadable or too short
+  kExitPort = 4,           // the caller's port could not be opened
+  kExitWriteBack = 5,      // the drop file could not be written back at closing
+  kExitFault = 6,          // an unexpected internal failure, reported once the terminal is back
+  kExitScoreNotSaved = 7,  // a finished game's hits could not be saved in SYSOP.DAT
 };
 
 struct ProgramEnd {

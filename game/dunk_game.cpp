@@ -1,13 +1,13 @@
 #include "door/closing.h"
+#include "files/paths.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/invariant.h"
 #include "game/game.h"
-#include "line/carrier.h"
-#include "input/line_input.h"
 #include "input/display_files.h"
+#include "input/line_input.h"
+#include "line/carrier.h"
 #include "output/output_primitives.h"
-#include "files/paths.h"
 
 namespace game {
 

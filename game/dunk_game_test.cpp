@@ -29,8 +29,8 @@ TEST(ChooseSysop, AnswerMustMatchANumberTextExactly) {
     const char* answer;
     int slot;
   } cases[] = {
-      {"1", 1}, {"2", 2}, {"10", 3}, {"01", 0}, {" 1", 0}, {"3", 0},
-      {"", 0},  // ENTER alone picks nobody, though slots 5 to 10 have empty number texts
+      {"1", 1},  {"2", 2}, {"10", 3}, {"01", 0},
+      {" 1", 0}, {"3", 0}, {"", 0},  // ENTER alone picks nobody, though slots 5 to 10 have empty number texts
   };
   for (const auto& c : cases) EXPECT_EQ(SelectSysop(g, c.answer), c.slot) << '"' << c.answer << '"';
 }

@@ -1,16 +1,16 @@
 #include "game/game.h"
 
-#include "input/line_printing.h"
-#include "input/selection_menu.h"
 #include "door/closing.h"
+#include "door/start_door.h"
+#include "files/paths.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
-#include "door/start_door.h"
-#include "line/carrier.h"
 #include "input/display_files.h"
+#include "input/line_printing.h"
+#include "input/selection_menu.h"
+#include "line/carrier.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
-#include "files/paths.h"
 
 namespace game {
 
@@ -23,8 +23,10 @@ void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d, 
 bool TellNotes(frame::Door& d, const char* file, const std::vector<gamedata::LoadNote>& notes) {
   for (const gamedata::LoadNote& n : notes) {
     // A file that could not be read at all: the file layer's message names it already.
-    if (n.record == 0) frame::TellSysop(d, n.what);
-    else frame::TellSysop(d, std::string(file) + " record " + std::to_string(n.record) + ": " + n.what);
+    if (n.record == 0)
+      frame::TellSysop(d, n.what);
+    else
+      frame::TellSysop(d, std::string(file) + " record " + std::to_string(n.record) + ": " + n.what);
   }
   return !notes.empty();
 }
@@ -78,7 +80,8 @@ void RunGame(frame::Door& d, const std::string& commandLine) {
 void MainMenu(frame::Door& d, Game& g) {
   for (;;) {
     output::ClearScreen(d);
-    std::vector<std::string> items = {"1) Dunk a Sysop", "2) Order of Wetness", "3) Exit to " + d.st.BoardName};
+    std::vector<std::string> items = {"1) Dunk a Sysop", "2) Order of Wetness",
+                                      "3) Exit to " + d.st.BoardName};
     output::NewLines(d, 2);
     output::CentreNext(d, "SPLASHTANK");
     output::DoorPrint(d, "SPLASHTANK", 0, 1, 9);

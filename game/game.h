@@ -6,7 +6,9 @@
 
 #include "gamedata/game_data.h"
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace game {
 

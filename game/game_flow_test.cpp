@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "console/attribute.h"
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
 #include "tests/support/fakes.h"
-#include "console/attribute.h"
 #include "tests/support/temp_folder.h"
 
 namespace game {
@@ -34,8 +34,10 @@ class GameFolder : public ::testing::Test {
     home_ = here;
     ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
     dir_.Write("SYSOP.DAT", kSysops);
-    for (int i = 1; i <= 4; ++i) insults_ += "\"" + std::to_string(i) + "\",\"Missed me " + std::to_string(i) + "\"\r\n";
-    for (int i = 1; i <= 3; ++i) cheers_ += "\"" + std::to_string(i) + "\",\"Splash " + std::to_string(i) + "\"\r\n";
+    for (int i = 1; i <= 4; ++i)
+      insults_ += "\"" + std::to_string(i) + "\",\"Missed me " + std::to_string(i) + "\"\r\n";
+    for (int i = 1; i <= 3; ++i)
+      cheers_ += "\"" + std::to_string(i) + "\",\"Splash " + std::to_string(i) + "\"\r\n";
     dir_.Write("SYSOP.INS", insults_);
     dir_.Write("SYSOP.DNK", cheers_);
     for (const char* f : {"TITLE", "DUNK", "HIT", "MISS"}) dir_.Write(f, std::string(f) + " SCREEN\r\n");
@@ -53,7 +55,7 @@ class GameFolder : public ::testing::Test {
   void ScriptThreeHitGame(std::vector<std::string> keys = {}) {
     // Throw value then text number, per ball: hit (8), miss (5), hit (6), miss (2), hit (10).
     t_.random.values = {0.7, 0.2, 0.4, 0.0, 0.5, 0.9, 0.1, 0.35, 0.99, 0.15};
-    keys.insert(keys.end(), {" ", "\r",        // list pause; ENTER alone picks nobody
+    keys.insert(keys.end(), {" ", "\r",         // list pause; ENTER alone picks nobody
                              " ", "1", "\r"});  // list again; sysop 1
     for (int ball = 0; ball < 5; ++ball) keys.insert(keys.end(), {"\r", " "});  // throw, pause
     keys.push_back(" ");  // final list pause, after the one-second wait
@@ -82,7 +84,8 @@ class GameFolder : public ::testing::Test {
     int n = 0;
     for (const platform::VideoBuffer& s : screens_)
       for (int row = 1; row <= 23; ++row)
-        if (s.RowText(row) == want && (colour < 0 || s.At(row, first).attr == console::LocalAttribute(colour, 0))) {
+        if (s.RowText(row) == want &&
+            (colour < 0 || s.At(row, first).attr == console::LocalAttribute(colour, 0))) {
           ++n;
           break;
         }
@@ -102,7 +105,8 @@ class GameFolder : public ::testing::Test {
 
 // SYSOP.DAT after sysop 1 (12 dunks) took the three hits of the scripted game.
 std::string SavedAfterThreeHits() {
-  std::string want = "\"1\",\"Bob\",\"Jones\",15\r\n\"2\",\"Ann\",\"Co-Sysop\",3\r\n\"3\",\"Gus\",\"Tech\",0\r\n";
+  std::string want =
+      "\"1\",\"Bob\",\"Jones\",15\r\n\"2\",\"Ann\",\"Co-Sysop\",3\r\n\"3\",\"Gus\",\"Tech\",0\r\n";
   for (int i = 4; i <= 10; ++i) want += "\"\",\"\",\"\",0\r\n";
   return want;
 }
@@ -131,7 +135,8 @@ TEST_F(GameFolder, WholeDunkGameSavesTheHitsAndCloses) {
   // by the time the throw prompt waits.
   std::vector<size_t> atThrowPrompt;
   for (size_t i = 0; i < screens_.size(); ++i)
-    if (screens_[i].RowText(3).starts_with("Press <ENTER> to throw a ball")) atThrowPrompt.push_back(drawsSoFar_[i]);
+    if (screens_[i].RowText(3).starts_with("Press <ENTER> to throw a ball"))
+      atThrowPrompt.push_back(drawsSoFar_[i]);
   EXPECT_EQ(atThrowPrompt, (std::vector<size_t>{2, 4, 6, 8, 10}));
   // After the fifth ball the listing shows the new count.
   EXPECT_GT(ScreensShowing("1 Bob    Jones     15", 1), 0);
@@ -175,7 +180,7 @@ TEST_F(GameFolder, FailedSaveIsToldAndNeverShownAsSaved) {
 TEST_F(GameFolder, GameCutShortSavesNothing) {
   Game g;
   LoadGameData(t_.door, g);
-  t_.random.values = {0.9, 0.1};  // every ball a hit
+  t_.random.values = {0.9, 0.1};                 // every ball a hit
   Type({" ", "2", "\r", "\r", " ", "\r", " "});  // two balls thrown, then the caller walks away
   EXPECT_EQ(testing_support::ExitStatusOf([&] { DunkGame(t_.door, g); }), 0);
   EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);
@@ -238,7 +243,8 @@ TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {
 }
 
 TEST_F(GameFolder, AnsiCallerGetsTheColourScreensAndNoLoadingLines) {
-  for (const char* f : {"DUNK", "HIT", "MISS"}) dir_.Write(std::string(f) + "G", "\x1b[1;36m" + std::string(f) + " IN COLOUR\r\n");
+  for (const char* f : {"DUNK", "HIT", "MISS"})
+    dir_.Write(std::string(f) + "G", "\x1b[1;36m" + std::string(f) + " IN COLOUR\r\n");
   auto line = t_.ConnectCaller();
   t_.door.st.GraphicsMode = 1;
   Game g;

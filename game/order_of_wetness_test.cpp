@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "console/attribute.h"
 #include "game/game.h"
 #include "output/output_primitives.h"
-#include "console/attribute.h"
 #include "tests/support/fakes.h"
 
 namespace game {

@@ -45,9 +45,9 @@ TEST(FieldReader, Numbers) {
     int16_t value;
     bool ok;
   } cases[] = {
-      {"12", 12, true},        {"-3", -3, true},       {" 7 ", 7, true},   {"\"15\"", 15, true},
-      {"40000", 32767, true},  {"-40000", -32768, true}, {"abc", 0, false}, {"12abc", 0, false},
-      {"", 0, false},          {"-", 0, false},
+      {"12", 12, true},       {"-3", -3, true},         {" 7 ", 7, true},  {"\"15\"", 15, true},
+      {"40000", 32767, true}, {"-40000", -32768, true}, {"abc", 0, false}, {"12abc", 0, false},
+      {"", 0, false},         {"-", 0, false},
   };
   for (const auto& c : cases) {
     FieldReader r(c.field);

@@ -162,7 +162,8 @@ namespace {
 
 // Reads the whole file and parses it; a file that exists but cannot be read gives empty slots.
 template <typename List>
-List LoadList(std::string_view path, std::vector<LoadNote>* notes, List (*parse)(std::string_view, std::vector<LoadNote>*)) {
+List LoadList(std::string_view path, std::vector<LoadNote>* notes,
+              List (*parse)(std::string_view, std::vector<LoadNote>*)) {
   std::string bytes, error;
   bool missing = false;
   if (!files::ReadWholeFile(path, bytes, &error, &missing)) {

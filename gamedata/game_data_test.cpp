@@ -30,19 +30,29 @@ TEST(LoadSysops, EdgeCases) {
     std::vector<int> noteRecords;
   } cases[] = {
       {"empty file", "", {}, {}},
-      {"three records", kThree,
+      {"three records",
+       kThree,
        {{"1", "Joe", "Sysop", 12}, {"2", "Ann", "Co-Sysop", 3}, {"3", "Bob", "Tech, Nights", 0}},
        {}},
-      {"blank lines at the end add no record", "1,Joe,Sysop,4\r\n\r\n\r\n  \r\n", {{"1", "Joe", "Sysop", 4}}, {}},
-      {"cut short keeps what was read", "1,Joe,Sysop,4\r\n2,Ann\r\n",
+      {"blank lines at the end add no record",
+       "1,Joe,Sysop,4\r\n\r\n\r\n  \r\n",
+       {{"1", "Joe", "Sysop", 4}},
+       {}},
+      {"cut short keeps what was read",
+       "1,Joe,Sysop,4\r\n2,Ann\r\n",
        {{"1", "Joe", "Sysop", 4}, {"2", "Ann", "", 0}},
        {2}},
       {"cut short before the count", "\"1\",\"Joe\",\"Sysop\"\r\n", {{"1", "Joe", "Sysop", 0}}, {1}},
-      {"count not a number is 0", "1,Joe,Sysop,lots\r\n2,Ann,X,7\r\n",
+      {"count not a number is 0",
+       "1,Joe,Sysop,lots\r\n2,Ann,X,7\r\n",
        {{"1", "Joe", "Sysop", 0}, {"2", "Ann", "X", 7}},
        {1}},
       {"count past the 16-bit range is held", "1,Joe,Sysop,99999\r\n", {{"1", "Joe", "Sysop", 32767}}, {1}},
-      {"file ends at ^Z", "1,Joe,Sysop,4\r\n\x1a" "2,Junk,Junk,9\r\n", {{"1", "Joe", "Sysop", 4}}, {}},
+      {"file ends at ^Z",
+       "1,Joe,Sysop,4\r\n\x1a"
+       "2,Junk,Junk,9\r\n",
+       {{"1", "Joe", "Sysop", 4}},
+       {}},
   };
   for (const auto& c : cases) {
     std::vector<LoadNote> notes;

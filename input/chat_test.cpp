@@ -30,7 +30,9 @@ struct ChatDoor {
     line->incoming.push_back({t0 + atSeconds * kSecond, bytes});
   }
   void Sysop(const std::string& key, int64_t atSeconds) { t.terminal.Key(key, t0 + atSeconds * kSecond); }
-  void SysopTypes(const std::string& keys, int64_t atSeconds) { t.terminal.Keys(keys, t0 + atSeconds * kSecond); }
+  void SysopTypes(const std::string& keys, int64_t atSeconds) {
+    t.terminal.Keys(keys, t0 + atSeconds * kSecond);
+  }
   TestDoor t;
   std::shared_ptr<testing_support::FakeLine> line;
   int64_t t0 = 0;
@@ -41,7 +43,7 @@ TEST(Chat, BothSidesTypeAndTheQuestionResumes) {
   c.t.door.st.ValidChars = "0123456789";
   c.Caller("1", 0);
   c.Sysop(platform::keys::F10, 1);
-  c.Caller("hi\x1b", 2);  // ESC from the caller is only a character
+  c.Caller("hi\x1b", 2);            // ESC from the caller is only a character
   c.Sysop(platform::keys::F10, 3);  // a second F10 does nothing
   c.SysopTypes("yo", 4);
   c.Sysop("\x1b", 5);
@@ -70,7 +72,7 @@ TEST(Chat, ColoursOfEachSideOnTheLocalScreen) {
   int row = c.t.RowWith(std::string(kGreeting) + "ab");
   ASSERT_GT(row, 0);
   int col = static_cast<int>(std::string(kGreeting).size()) + 1;
-  EXPECT_EQ(c.t.door.video.At(row, col).attr, 11);     // the caller's, in InputColour
+  EXPECT_EQ(c.t.door.video.At(row, col).attr, 11);      // the caller's, in InputColour
   EXPECT_EQ(c.t.door.video.At(row, col + 1).attr, 10);  // the sysop's, light green
   EXPECT_NE(c.line->sent.find("\x1b[1;36;40ma\x1b[1;32;40mb"), std::string::npos);
 }
@@ -145,7 +147,8 @@ TEST(Chat, F8SendsTheCallerBackAtOnce) {
   c.Sysop(platform::keys::F10, 0);
   c.Sysop(platform::keys::F8, 1);
   EXPECT_EQ(testing_support::ExitStatusOf([&] { GetInput(c.t.door, "", 0, 7); }), 0);
-  EXPECT_NE(c.line->sent.find("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\n"), std::string::npos);
+  EXPECT_NE(c.line->sent.find("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\n"),
+            std::string::npos);
   EXPECT_TRUE(c.t.door.dropFileWritten);
 }
 

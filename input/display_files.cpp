@@ -1,19 +1,20 @@
 #include "input/display_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
+#include "files/paths.h"
+#include "files/read.h"
 #include "frame/door.h"
-#include "text/text_ops.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
 #include "output/text_commands.h"
-#include "files/paths.h"
-#include "files/read.h"
+#include "text/text_ops.h"
 
 namespace input {
 
@@ -143,9 +144,12 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
           count = 25;
         } else {
           RunCommand(d, "MORE");
-          if (d.st.InputText == "N") count = -1;
-          else if (d.st.InputText == "C") count = 25;
-          else count = 0;
+          if (d.st.InputText == "N")
+            count = -1;
+          else if (d.st.InputText == "C")
+            count = 25;
+          else
+            count = 0;
         }
       }
       if (count == -1) stop = true;

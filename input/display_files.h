@@ -3,7 +3,9 @@
 
 #include <string>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace input {
 

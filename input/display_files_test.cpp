@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "console/windows.h"
-#include "platform/sysop_terminal.h"
-
 #include "frame/door.h"
 #include "frame/exit_status.h"
+#include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
 namespace input {
@@ -24,7 +23,7 @@ class DisplayFiles : public ::testing::Test {
  protected:
   DisplayFiles() {
     dir = fs::temp_directory_path() / ("splash_display_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -104,7 +103,8 @@ TEST_F(DisplayToCaller, LargeFileIsReadPieceByPieceAndSentInLargeWrites) {
   std::string file, shown;
   for (int i = 0; file.size() < 40000; ++i) {
     std::string text = "L" + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.');
-    if (file.size() < 16383 && file.size() + text.size() + 2 > 16383) text.resize(16383 - file.size() - 1, '-');
+    if (file.size() < 16383 && file.size() + text.size() + 2 > 16383)
+      text.resize(16383 - file.size() - 1, '-');
     file += text + "\r\n";
     shown += text + "\r\n";
   }
@@ -209,8 +209,10 @@ TEST_F(DisplayToCaller, AbortKeys) {
   };
   for (const auto& c : cases) {
     line->sent.clear();
-    if (c.local) t.terminal.Key(c.key);
-    else line->incoming.push_back({0, c.key});
+    if (c.local)
+      t.terminal.Key(c.key);
+    else
+      line->incoming.push_back({0, c.key});
     std::string name = Write("TEN", Numbered(10));
     DisplayFile(t.door, name, 0, 1, 0);
     EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;

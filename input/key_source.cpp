@@ -89,7 +89,8 @@ Key NextKey(frame::Door& d, KeyWait& w) {
       if (!k.None()) return k;
     }
     // Asleep until a key, the inactivity deadline or what else falls due.
-    int maxMs = w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, INT32_MAX)) : -1;
+    int maxMs =
+        w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, INT32_MAX)) : -1;
     line::WaitStep(d, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
   }
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace input {
 

@@ -41,7 +41,8 @@ std::string Describe(const Key& k, int64_t atMs) {
   if (k.Sysop()) {
     what = std::to_string(static_cast<unsigned char>(k.text[1]));
   } else {
-    for (char c : k.text) what += static_cast<unsigned char>(c) < 32 ? "^" + std::string(1, char(c + 64)) : std::string(1, c);
+    for (char c : k.text)
+      what += static_cast<unsigned char>(c) < 32 ? "^" + std::string(1, char(c + 64)) : std::string(1, c);
   }
   return who + ":" + what + "@" + std::to_string(atMs);
 }
@@ -50,19 +51,37 @@ const OrderCase kOrderCases[] = {
     {"a local key before a caller byte", Reader::kKeys, {{0, "a"}}, {{0, "b"}}, 2, "L:a@0 C:b@0"},
     {"the caller's bytes one at a time, in order", Reader::kKeys, {}, {{0, "xy"}}, 2, "C:x@0 C:y@0"},
     {"a sysop key is told apart", Reader::kKeys, {{0, platform::keys::F3}}, {}, 1, "S:61@0"},
-    {"a caller's NUL is never a sysop key", Reader::kKeys, {}, {{0, std::string("\0;", 2)}}, 2,
+    {"a caller's NUL is never a sysop key",
+     Reader::kKeys,
+     {},
+     {{0, std::string("\0;", 2)}},
+     2,
      "C:^@@0 C:;@0"},
     {"a key comes at its time", Reader::kKeys, {{1500, "a"}}, {}, 1, "L:a@1500"},
     {"the local login takes no caller bytes", Reader::kLoginKeys, {{2000, "a"}}, {{0, "b"}}, 1, "L:a@2000"},
     {"nothing typed: inactivity ends the wait", Reader::kKeys, {}, {}, 1, "", true},
     {"a sysop key never reaches an answer", Reader::kAnswer, {{0, platform::keys::F3}}, {{0, "7\r"}}, 0, "7"},
     {"the local key first in an answer", Reader::kAnswer, {{0, "a"}}, {{0, "b\r"}}, 0, "ab"},
-    {"an accepted key restarts inactivity", Reader::kAnswer, {}, {{200 * kSecond, "a"}, {450 * kSecond, "\r"}}, 0,
+    {"an accepted key restarts inactivity",
+     Reader::kAnswer,
+     {},
+     {{200 * kSecond, "a"}, {450 * kSecond, "\r"}},
+     0,
      "a"},
-    {"a backspace is no accepted key", Reader::kAnswer, {}, {{200 * kSecond, "\b"}, {450 * kSecond, "\r"}}, 0, "",
+    {"a backspace is no accepted key",
+     Reader::kAnswer,
+     {},
+     {{200 * kSecond, "\b"}, {450 * kSecond, "\r"}},
+     0,
+     "",
      true},
     {"a sysop key never reaches the menu", Reader::kMenu, {{0, platform::keys::F3}}, {{0, "+\r"}}, 0, "2"},
-    {"a menu key restarts inactivity", Reader::kMenu, {}, {{200 * kSecond, "+"}, {450 * kSecond, "\r"}}, 0, "2"},
+    {"a menu key restarts inactivity",
+     Reader::kMenu,
+     {},
+     {{200 * kSecond, "+"}, {450 * kSecond, "\r"}},
+     0,
+     "2"},
 };
 
 TEST(KeySource, OrderOfThePass) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace input {
 

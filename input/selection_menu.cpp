@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "input/line_printing.h"
 #include "console/windows.h"
 #include "frame/door.h"
 #include "frame/invariant.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
+#include "input/line_printing.h"
 #include "input/sysop_keys.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
@@ -174,8 +174,8 @@ int BarChoice(Menu& m) {
 
 }  // namespace
 
-void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour,
-                int count, int hintColour, int highlightFore, int highlightBack, int& choice) {
+void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour, int count,
+                int hintColour, int highlightFore, int highlightBack, int& choice) {
   choice = 0;
   count = std::min({count, kMaxItems, static_cast<int>(items.size())});
   if (count < 1) return;

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace input {
 
 // items[0] is item 1.
-void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour,
-                int count, int hintColour, int highlightFore, int highlightBack, int& choice);
+void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour, int count,
+                int hintColour, int highlightFore, int highlightBack, int& choice);
 
 }  // namespace input

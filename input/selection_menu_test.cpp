@@ -159,7 +159,8 @@ TEST(SelectMenuPlain, TypedNumberThroughLineInput) {
     t.Caller(k.keys);
     EXPECT_EQ(t.Run(), -1) << k.name;
     EXPECT_EQ(t.choice, 2) << k.name;
-    EXPECT_EQ(t.ScreenRow(kHintRow).substr(14, 49), "Type the number of your selection and press ENTER") << k.name;
+    EXPECT_EQ(t.ScreenRow(kHintRow).substr(14, 49), "Type the number of your selection and press ENTER")
+        << k.name;
     EXPECT_EQ(t.line->sent.find("\x1b["), std::string::npos) << k.name << ": no cursor or colour sequences";
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(t.ItemAttr(i), kItemAttr) << k.name << " item " << i;
     EXPECT_TRUE(t.door.video.cursorVisible);

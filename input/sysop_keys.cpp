@@ -5,13 +5,13 @@
 #include <string>
 
 #include "console/windows.h"
-#include "output/status_line.h"
-#include "frame/upcalls.h"
+#include "files/private_file.h"
 #include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/invariant.h"
+#include "frame/upcalls.h"
 #include "output/output_primitives.h"
-#include "files/private_file.h"
+#include "output/status_line.h"
 #include "platform/sysop_terminal.h"
 #include "platform/video_buffer.h"
 #include "serial/serial_driver.h"
@@ -90,8 +90,10 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   d.video.cells = cells;
   if (saved) {
     std::string image;
-    if (!files::ReadPrivateFile(kScreenSaveFile, image, &why)) problem = "Cannot read " + why;
-    else if (!RestoreImage(d, image)) problem = std::string("Cannot read ") + kScreenSaveFile + ": not a saved screen";
+    if (!files::ReadPrivateFile(kScreenSaveFile, image, &why))
+      problem = "Cannot read " + why;
+    else if (!RestoreImage(d, image))
+      problem = std::string("Cannot read ") + kScreenSaveFile + ": not a saved screen";
     if (!files::RemoveFile(kScreenSaveFile, &why) && problem.empty()) problem = "Cannot delete " + why;
   }
   ++d.video.generation;  // the whole screen is shown again

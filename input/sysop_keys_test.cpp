@@ -1,11 +1,11 @@
 #include "input/sysop_keys.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "frame/door.h"
 #include "input/line_input.h"
@@ -37,7 +37,8 @@ TEST(SysopKey, Toggles) {
       {"Alt-N off", platform::keys::AltN, &S::SysopNext, &S::ExitToDos, -1, 0, 0, 0},
       {"Alt-X on clears Alt-N", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, 0, -1, -1, 0},
       {"Alt-X off, both off", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, -1, -1, 0, 0},
-      {"an odd value stays, and so does the pair", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, 1, -1, 1, -1},
+      {"an odd value stays, and so does the pair", platform::keys::AltX, &S::ExitToDos, &S::SysopNext, 1, -1,
+       1, -1},
       {"F10 is line input's own", platform::keys::F10, &S::PrinterOn, &S::PageBell, 0, 0, 0, 0},
       {"F1 is no sysop key", std::string{'\0', char(59)}, &S::PrinterOn, &S::PageBell, 0, 0, 0, 0},
   };
@@ -98,7 +99,8 @@ class Shell : public ::testing::Test {
   // A screen with something on every row, the status line included.
   static void Fill(TestDoor& t) {
     for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) t.door.video.At(row, col) = {uint8_t('A' + (row + col) % 26), uint8_t(row)};
+      for (int col = 1; col <= 80; ++col)
+        t.door.video.At(row, col) = {uint8_t('A' + (row + col) % 26), uint8_t(row)};
     EXPECT_EQ(console::WinLocate(t.door.win, 1, 1, 1), 0);
   }
   fs::path old_, dir_;
@@ -117,7 +119,7 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
   t.terminal.onShell = [&] {
     atSave = t.door.video;
     file = Read("HW40.BSV");
-    struct stat st{};
+    struct stat st {};
     if (stat("HW40.BSV", &st) == 0) mode = st.st_mode & 07777;
     suspended = line->suspended;
     sentBeforeShell = line->sent.size();

@@ -6,9 +6,9 @@
 
 #include "frame/door.h"
 #include "input/line_input.h"
-#include "platform/signals.h"
 #include "line/time_accounting.h"
 #include "line/wait.h"
+#include "platform/signals.h"
 #include "tests/support/fakes.h"
 
 namespace line {
@@ -146,7 +146,8 @@ TEST(WaitStep, SleepsUntilWhatFallsDue) {
       {"idle: the next minute on the status line", false, 30, -1, 0, -1, 30000},
       {"the caller's limit when sooner", false, 30, -1, 0, 5000, 5000},
       {"a line asked for its carrier: the next second", true, 30, -1, 250, -1, 750},
-      {"minutes left and the clock turn together: one wake-up after the later", false, 20, 20, 500, -1, 40000},
+      {"minutes left and the clock turn together: one wake-up after the later", false, 20, 20, 500, -1,
+       40000},
       {"minutes left turn first", false, 50, 20, 0, -1, 10000},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,8 @@ void EndOnSignal(frame::Door& d) {
   if (d.ending || !SignalAsksToEnd()) return;
   d.ending = true;
   // SIGHUP is the line hanging up; SIGTERM and SIGINT are someone asking the door to stop.
-  frame::NoteSessionEnd(d, platform::HangupPending() ? frame::SessionEnd::kCarrierLost : frame::SessionEnd::kSignal);
+  frame::NoteSessionEnd(
+      d, platform::HangupPending() ? frame::SessionEnd::kCarrierLost : frame::SessionEnd::kSignal);
   CarrierLostExit(d);
 }
 

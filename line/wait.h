@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace line {
 

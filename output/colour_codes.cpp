@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "output/status_line.h"
 #include "frame/door.h"
-#include "line/time_accounting.h"
 #include "frame/upcalls.h"
+#include "line/time_accounting.h"
 #include "output/output_primitives.h"
+#include "output/status_line.h"
 #include "output/text_commands.h"
 #include "text/basic_number.h"
 
@@ -85,10 +85,26 @@ const Macro kMacros[] = {
        platform::WallTime t = d.pf.clock.Now();
        return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
      }},
-    {"@BEEP@", [](frame::Door& d, bool act) { if (act) Beep(d); return std::string(); }},
-    {"@CLS@", [](frame::Door& d, bool act) { if (act) ClearScreen(d); return std::string(); }},
-    {"@MORE@", [](frame::Door& d, bool act) { if (act) frame::MorePrompt(d); return std::string(); }},
-    {"@WAIT@", [](frame::Door& d, bool act) { if (act) frame::PressAnyKey(d); return std::string(); }},
+    {"@BEEP@",
+     [](frame::Door& d, bool act) {
+       if (act) Beep(d);
+       return std::string();
+     }},
+    {"@CLS@",
+     [](frame::Door& d, bool act) {
+       if (act) ClearScreen(d);
+       return std::string();
+     }},
+    {"@MORE@",
+     [](frame::Door& d, bool act) {
+       if (act) frame::MorePrompt(d);
+       return std::string();
+     }},
+    {"@WAIT@",
+     [](frame::Door& d, bool act) {
+       if (act) frame::PressAnyKey(d);
+       return std::string();
+     }},
 };
 
 }  // namespace
@@ -105,7 +121,9 @@ MarkupToken NextMarkup(std::string_view text, size_t pos) {
   std::string_view rest = text.substr(pos);
   if (rest.size() >= 2 && rest[1] == 'X') {
     if (rest.size() >= 3 && (rest[2] == 'b' || rest[2] == 'i' || rest[2] == 'n')) {
-      t.kind = rest[2] == 'b' ? MarkupToken::kBlink : rest[2] == 'i' ? MarkupToken::kInverse : MarkupToken::kNormal;
+      t.kind = rest[2] == 'b'   ? MarkupToken::kBlink
+               : rest[2] == 'i' ? MarkupToken::kInverse
+                                : MarkupToken::kNormal;
       t.len = 3;
       return t;
     }
@@ -224,8 +242,10 @@ std::string VisibleText(frame::Door& d, std::string_view text) {
   std::string out;
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
-    if (t.kind == MarkupToken::kPlain) out.append(text.substr(t.pos, t.len));
-    else if (t.kind == MarkupToken::kMacro) out += ExpandMacro(d, text.substr(t.pos, t.len), false);
+    if (t.kind == MarkupToken::kPlain)
+      out.append(text.substr(t.pos, t.len));
+    else if (t.kind == MarkupToken::kMacro)
+      out += ExpandMacro(d, text.substr(t.pos, t.len), false);
     pos += t.len;
   }
   return out;

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace output {
 
@@ -23,8 +25,8 @@ std::string ExpandMacro(frame::Door& d, std::string_view token, bool act = true)
 struct MarkupToken {
   enum Kind { kPlain, kBlink, kInverse, kNormal, kColour, kMacro, kSwallowed };
   Kind kind = kPlain;
-  size_t pos = 0;  // first byte of the token in the text
-  size_t len = 0;  // bytes consumed (a plain token is a whole run without "@")
+  size_t pos = 0;          // first byte of the token in the text
+  size_t len = 0;          // bytes consumed (a plain token is a whole run without "@")
   int fore = 0, back = 0;  // kColour only
 };
 // The token starting at pos (pos < text.size()).

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (pos < text.size()) {
     output::MarkupToken t = output::NextMarkup(text, pos);
     if (t.pos != pos || t.len == 0 || t.pos + t.len > text.size()) std::abort();
-    if (t.kind == output::MarkupToken::kColour && (t.fore < 0 || t.fore > 15 || t.back < 0 || t.back > 15)) std::abort();
+    if (t.kind == output::MarkupToken::kColour && (t.fore < 0 || t.fore > 15 || t.back < 0 || t.back > 15))
+      std::abort();
     pos += t.len;
   }
 
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string visible = output::VisibleText(door.door, text);
   if (visible.size() > text.size() + 64 * Occurrences(text, "@")) std::abort();
   // Every prompt the text may show is answered at once.
-  for (size_t i = Occurrences(text, "@MORE@") + Occurrences(text, "@WAIT@"); i > 0; --i) door.terminal.Key("\r");
+  for (size_t i = Occurrences(text, "@MORE@") + Occurrences(text, "@WAIT@"); i > 0; --i)
+    door.terminal.Key("\r");
   try {
     output::ColourPrint(door.door, text);
   } catch (const frame::ProgramEnd&) {

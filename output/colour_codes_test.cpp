@@ -18,13 +18,27 @@ std::string Tokens(std::string_view text) {
     EXPECT_GT(t.len, 0u);
     std::string piece(text.substr(t.pos, t.len));
     switch (t.kind) {
-      case MarkupToken::kPlain: out += "P(" + piece + ")"; break;
-      case MarkupToken::kBlink: out += "B"; break;
-      case MarkupToken::kInverse: out += "I"; break;
-      case MarkupToken::kNormal: out += "N"; break;
-      case MarkupToken::kColour: out += "C(" + std::to_string(t.fore) + "/" + std::to_string(t.back) + ")"; break;
-      case MarkupToken::kMacro: out += "M(" + piece + ")"; break;
-      case MarkupToken::kSwallowed: out += "S"; break;
+      case MarkupToken::kPlain:
+        out += "P(" + piece + ")";
+        break;
+      case MarkupToken::kBlink:
+        out += "B";
+        break;
+      case MarkupToken::kInverse:
+        out += "I";
+        break;
+      case MarkupToken::kNormal:
+        out += "N";
+        break;
+      case MarkupToken::kColour:
+        out += "C(" + std::to_string(t.fore) + "/" + std::to_string(t.back) + ")";
+        break;
+      case MarkupToken::kMacro:
+        out += "M(" + piece + ")";
+        break;
+      case MarkupToken::kSwallowed:
+        out += "S";
+        break;
     }
     pos += t.len;
   }
@@ -150,7 +164,7 @@ TEST_F(Macros, VisibleTextMeasuresWithoutActions) {
   s.InputText = "answer";
   EXPECT_EQ(VisibleText(t.door, "@BEEP@@CLS@a@MORE@b@WAIT@c @FIRST@"), "abc Jean-paul");
   EXPECT_EQ(t.terminal.bells, 0);
-  EXPECT_EQ(s.CurrentWindow, 2);  // a clear would have gone back to the main window
+  EXPECT_EQ(s.CurrentWindow, 2);     // a clear would have gone back to the main window
   EXPECT_EQ(s.SkipEnterNewline, 0);  // a prompt would have armed it
   EXPECT_EQ(s.UtilCommand, "KEEP");
   EXPECT_EQ(s.UtilResult, "kept");
@@ -162,13 +176,8 @@ TEST_F(Macros, VisibleTextTable) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"@X0EHi @SYSTIME@", "Hi 09:05"},
-      {"@user@@NOSUCHNAME@", ""},
-      {"a@b", "a"},
-      {"50% @ noon", "50% noon"},
-      {"@@@USER@", "JOHN SMITH"},
-      {"@Xb4@Xi@Xn", "4"},
-      {"@XB4", ""},
+      {"@X0EHi @SYSTIME@", "Hi 09:05"}, {"@user@@NOSUCHNAME@", ""}, {"a@b", "a"}, {"50% @ noon", "50% noon"},
+      {"@@@USER@", "JOHN SMITH"},       {"@Xb4@Xi@Xn", "4"},        {"@XB4", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door, c.text), c.want) << c.text;
 }
@@ -183,8 +192,8 @@ TEST(ColourPrint, TextMayBeAFieldItsOwnMacroRewrites) {
 }
 
 TEST(ColourPrintLine, SameAsColourPrintThenOneLineBreak) {
-  const char* lines[] = {"plain", "", "@X0Cred", "ends in a code@X0E", "dangling@", "ab@X", "@USER@",
-                         "x@Xby", "\x1b[1;32mraw\x1b[0m", "tab\there"};
+  const char* lines[] = {"plain", "",       "@X0Cred", "ends in a code@X0E",   "dangling@",
+                         "ab@X",  "@USER@", "x@Xby",   "\x1b[1;32mraw\x1b[0m", "tab\there"};
   for (int graphics : {0, 1}) {
     for (const char* line : lines) {
       testing_support::TestDoor a, b;

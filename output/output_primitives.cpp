@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "output/status_line.h"
 #include "console/attribute.h"
 #include "console/windows.h"
 #include "frame/door.h"
 #include "frame/invariant.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
-#include "output/time_warnings.h"
 #include "line/wait.h"
 #include "output/colour_codes.h"
+#include "output/status_line.h"
+#include "output/time_warnings.h"
 #include "serial/serial_driver.h"
 
 namespace output {

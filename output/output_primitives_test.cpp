@@ -1,8 +1,8 @@
 #include "output/output_primitives.h"
-#include "console/attribute.h"
 
 #include <gtest/gtest.h>
 
+#include "console/attribute.h"
 #include "console/windows.h"
 #include "frame/door.h"
 #include "frame/exit_status.h"
@@ -39,10 +39,11 @@ TEST(LocalAttribute, Table) {
   struct Case {
     int fore, back, want;
   } cases[] = {
-      {7, 0, 0x07}, {12, 0, 0x0C}, {15, 1, 0x1F}, {3, 9, 0x93},
+      {7, 0, 0x07},  {12, 0, 0x0C}, {15, 1, 0x1F}, {3, 9, 0x93},
       {20, 0, 0x84}, {28, 1, 0x9C}, {20, 8, 0x04}, {31, 15, 0x7F},
   };
-  for (const auto& c : cases) EXPECT_EQ(console::LocalAttribute(c.fore, c.back), c.want) << c.fore << " on " << c.back;
+  for (const auto& c : cases)
+    EXPECT_EQ(console::LocalAttribute(c.fore, c.back), c.want) << c.fore << " on " << c.back;
 }
 
 TEST(SelectColour, SetsColoursAndCodeOnlyForAnsiCallers) {
@@ -196,7 +197,7 @@ TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
   EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0E);
   EXPECT_EQ(t.door.video.At(1, 4).attr, 0x0C);
   EXPECT_EQ(t.door.video.At(1, 7).attr, 0x8C);  // blink bit
-  EXPECT_EQ(t.door.st.ForeColour, 12);  // blink changes only the local attribute
+  EXPECT_EQ(t.door.st.ForeColour, 12);          // blink changes only the local attribute
 }
 
 TEST_F(Wire, PromptMacrosRunThePrompts) {
@@ -261,7 +262,7 @@ TEST_F(Wire, ClearScreenSendsFormFeedAndAnsiCallersAlsoEraseAndHome) {
     std::string want;
   } cases[] = {
       {1, "\f\x1b[2J\x1b[H"},  // ANSI-BBS terminals clear on FF, xterm-like ones on ESC[2J
-      {0, "\f"},                 // plain callers never receive an escape byte
+      {0, "\f"},               // plain callers never receive an escape byte
       {2, "\f"},
   };
   for (const auto& c : cases) {
@@ -319,7 +320,8 @@ TEST_F(Wire, LongTextsAreSentWhole) {
 
 TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
   line->dropCarrierAfter = 6;
-  int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello @USER@ and the rest", 0, 1, KeepColour); });
+  int status = testing_support::ExitStatusOf(
+      [&] { DoorPrint(t.door, "Hello @USER@ and the rest", 0, 1, KeepColour); });
   EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(Sent().substr(0, 6), "Hello ");
   EXPECT_EQ(Sent().find("JOHN"), std::string::npos);

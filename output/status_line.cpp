@@ -24,7 +24,6 @@ constexpr int kLastColumn = 80;
 
 std::string Trimmed(long long v) { return std::to_string(v); }
 
-
 // Text in the status window, cut so nothing reaches column 80.
 void Put(frame::Door& d, const std::string& text) {
   int row = 0, col = 0;
@@ -65,7 +64,10 @@ void RowOne(frame::Door& d) {
   if (s.CallerAlarm == -1) flags += 'A';
   Put(d, flags + ")");
   output::LocalPadTo(d, 46);
-  const char* mode = s.GraphicsMode == 2 ? "AVT" : s.GraphicsMode == 1 ? "GR" : s.GraphicsMode == 0 ? "NGR" : "";
+  const char* mode = s.GraphicsMode == 2   ? "AVT"
+                     : s.GraphicsMode == 1 ? "GR"
+                     : s.GraphicsMode == 0 ? "NGR"
+                                           : "";
   Put(d, std::string("(") + mode + ")");
   output::LocalPadTo(d, 62);
   Put(d, "Timeleft : " + text::BasicNumber(static_cast<double>(s.MinutesLeft)));
@@ -103,8 +105,8 @@ struct Shown {
   static std::array<int, 12> NumbersOf(frame::Door& d) {
     const auto& s = d.st;
     platform::WallTime now = d.pf.clock.Now();
-    return {s.BaudRate,     s.NodeNumber,  s.NetworkMode, s.PrinterOn, s.PageBell,  s.CallerAlarm,
-            s.GraphicsMode, s.MinutesLeft, s.ExitToDos,   s.SysopNext, now.hour,    now.minute};
+    return {s.BaudRate,     s.NodeNumber,  s.NetworkMode, s.PrinterOn, s.PageBell, s.CallerAlarm,
+            s.GraphicsMode, s.MinutesLeft, s.ExitToDos,   s.SysopNext, now.hour,   now.minute};
   }
   bool Same(const std::array<int, 12>& n, const frame::DoorState& s) const {
     return n == numbers && s.UserName == user && s.ProgramTitle == title && s.ProgramVersion == version &&
@@ -155,7 +157,8 @@ void StatusLine(frame::Door& d) {
   }
   d.video.cursorVisible = true;
   ++d.video.generation;
-  SPLASH_MUST(WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour)));
+  SPLASH_MUST(
+      WinSetAttribute(d.win, kStatusWindow, console::LocalAttribute(d.st.InputColour, d.st.BackColour)));
   d.st.CurrentWindow = kMainWindow;
   SPLASH_MUST(WinLocate(d.win, kMainWindow, row, col));
 }

@@ -1,7 +1,9 @@
 // The sysop's two status rows at the bottom of the local screen.
 #pragma once
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace output {
 

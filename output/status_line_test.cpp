@@ -39,7 +39,8 @@ TEST(StatusLine, LocalCallerLayout) {
   StatusLine(t.door);
   EXPECT_EQ(t.Text(24, 1, 79),
             Layout({{3, " (Local) JOHN SMITH"}, {40, "()"}, {46, "(NGR)"}, {62, "Timeleft :  45"}}));
-  EXPECT_EQ(t.Text(25, 1, 79), Layout({{1, " Hatchway 4.0"}, {30, "Splashtank! 1.20"}, {68, "11:58"}, {74, "12:34"}}));
+  EXPECT_EQ(t.Text(25, 1, 79),
+            Layout({{1, " Hatchway 4.0"}, {30, "Splashtank! 1.20"}, {68, "11:58"}, {74, "12:34"}}));
   for (int c = 1; c <= 79; ++c) {
     EXPECT_EQ(t.Attr(24, c), kGrey) << "row 24 column " << c;
     EXPECT_EQ(t.Attr(25, c), c <= 13 ? kBanner : kGrey) << "row 25 column " << c;
@@ -60,11 +61,30 @@ struct Case {
 TEST(StatusLine, FieldsFollowTheDoorState) {
   const std::string longName(70, 'N');
   const Case cases[] = {
-      {"node of a network door in yellow on red", [](auto& s) { s.NetworkMode = 1; s.NodeNumber = 7; },
-       24, 1, "7  (Local)", {kNode, kNode, kGrey}},
-      {"no node without network mode", [](auto& s) { s.NodeNumber = 7; }, 24, 1, "   (Local)", {kGrey, kGrey}},
-      {"two-digit node fills both columns", [](auto& s) { s.NetworkMode = 1; s.NodeNumber = 12; },
-       24, 1, "12 (Local)", {kNode, kNode, kGrey}},
+      {"node of a network door in yellow on red",
+       [](auto& s) {
+         s.NetworkMode = 1;
+         s.NodeNumber = 7;
+       },
+       24,
+       1,
+       "7  (Local)",
+       {kNode, kNode, kGrey}},
+      {"no node without network mode",
+       [](auto& s) { s.NodeNumber = 7; },
+       24,
+       1,
+       "   (Local)",
+       {kGrey, kGrey}},
+      {"two-digit node fills both columns",
+       [](auto& s) {
+         s.NetworkMode = 1;
+         s.NodeNumber = 12;
+       },
+       24,
+       1,
+       "12 (Local)",
+       {kNode, kNode, kGrey}},
       {"speed text of a remote caller", [](auto& s) { s.BaudRate = 2400; }, 24, 3, " (2400) JOHN SMITH ", {}},
       {"all flags", [](auto& s) { s.PrinterOn = s.PageBell = s.CallerAlarm = -1; }, 24, 40, "(PBA) ", {}},
       {"one flag", [](auto& s) { s.PageBell = -1; }, 24, 40, "(B) ", {}},
@@ -72,16 +92,36 @@ TEST(StatusLine, FieldsFollowTheDoorState) {
       {"AVATAR caller", [](auto& s) { s.GraphicsMode = 2; }, 24, 46, "(AVT) ", {}},
       {"negative minutes", [](auto& s) { s.MinutesLeft = -3; }, 24, 62, "Timeleft : -3 ", {}},
       {"a name past column 40 pushes the flags right behind it",
-       [](auto& s) { s.UserName = std::string(35, 'L'); }, 24, 45, "LL()(NGR)", {}},
-      {"exit to DOS blinks directly before the clock", [](auto& s) { s.ExitToDos = -1; }, 25, 68,
-       "11:58X12:34 ", {kGrey, kGrey, kGrey, kGrey, kGrey, kBlinking, kGrey}},
+       [](auto& s) { s.UserName = std::string(35, 'L'); },
+       24,
+       45,
+       "LL()(NGR)",
+       {}},
+      {"exit to DOS blinks directly before the clock",
+       [](auto& s) { s.ExitToDos = -1; },
+       25,
+       68,
+       "11:58X12:34 ",
+       {kGrey, kGrey, kGrey, kGrey, kGrey, kBlinking, kGrey}},
       {"sysop next", [](auto& s) { s.SysopNext = -1; }, 25, 73, "N12:34", {kBlinking, kGrey}},
-      {"both marks", [](auto& s) { s.ExitToDos = s.SysopNext = -1; }, 25, 73, "XN12:34",
+      {"both marks",
+       [](auto& s) { s.ExitToDos = s.SysopNext = -1; },
+       25,
+       73,
+       "XN12:34",
        {kBlinking, kBlinking, kGrey}},
-      {"a title of 48 or more is not indented", [](auto& s) { s.ProgramTitle = std::string(47, 'T'); },
-       25, 13, "0TTT", {}},
-      {"a long name is cut at column 79", [&](auto& s) { s.UserName = longName; }, 24, 12,
-       std::string(68, 'N') + " ", {}},
+      {"a title of 48 or more is not indented",
+       [](auto& s) { s.ProgramTitle = std::string(47, 'T'); },
+       25,
+       13,
+       "0TTT",
+       {}},
+      {"a long name is cut at column 79",
+       [&](auto& s) { s.UserName = longName; },
+       24,
+       12,
+       std::string(68, 'N') + " ",
+       {}},
   };
   for (const auto& k : cases) {
     StatusDoor t;

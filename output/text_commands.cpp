@@ -1,8 +1,8 @@
 #include "output/text_commands.h"
 
 #include "frame/door.h"
-#include "text/text_ops.h"
 #include "frame/upcalls.h"
+#include "text/text_ops.h"
 
 namespace output {
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace output {
 

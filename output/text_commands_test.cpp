@@ -47,12 +47,8 @@ TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
     const char* upper;
     bool name, prompt;
   } cases[] = {
-      {"name", "NAME", true, false},
-      {"Names", "NAMES", true, false},
-      {"NAM", "NAM", false, false},
-      {"xyz", "XYZ", false, false},
-      {"PRESS", "PRESS", false, true},
-      {"mores", "MORES", false, true},
+      {"name", "NAME", true, false}, {"Names", "NAMES", true, false}, {"NAM", "NAM", false, false},
+      {"xyz", "XYZ", false, false},  {"PRESS", "PRESS", false, true}, {"mores", "MORES", false, true},
   };
   for (const auto& c : cases) {
     testing_support::TestDoor t;

@@ -1,7 +1,9 @@
 // The caller's warnings as the time runs out, and the end when it has.
 #pragma once
 
-namespace frame { struct Door; }
+namespace frame {
+struct Door;
+}
 
 namespace output {
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/signals.h"
 
@@ -28,7 +28,7 @@ void RemoveSocketAtExit() {
 }
 
 int64_t NowMs() {
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -219,7 +219,8 @@ void AttachTerminal::WaitFds(std::vector<WaitFd>& fds) {
   inner_->WaitFds(fds);
   if (listen_ >= 0) fds.push_back({listen_, true, false, &listenReady_});
   if (client_ >= 0) fds.push_back({client_, true, !out_.empty(), &clientReady_});
-  if (client_ >= 0 && clientBehind_ && timer_.Arm(sentAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_.Fd(), true, false});
+  if (client_ >= 0 && clientBehind_ && timer_.Arm(sentAtMs_ + kFrameMs - NowMs()))
+    fds.push_back({timer_.Fd(), true, false});
 }
 
 void AttachTerminal::Service() {

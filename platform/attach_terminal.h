@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/frame_timer.h"
 #include "platform/attach_protocol.h"
+#include "platform/frame_timer.h"
 #include "platform/sysop_terminal.h"
 
 namespace platform {

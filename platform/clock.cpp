@@ -8,7 +8,7 @@ namespace platform {
 WallTime SystemClock::Now() const {
   time_t t = time(nullptr);
   if (t == lastSecond_) return last_;
-  struct tm tm{};
+  struct tm tm {};
   localtime_r(&t, &tm);
   last_ = WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   lastSecond_ = t;
@@ -16,7 +16,7 @@ WallTime SystemClock::Now() const {
 }
 
 int64_t SystemClock::MonotonicMs() const {
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

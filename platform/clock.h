@@ -15,8 +15,8 @@ struct WallTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual WallTime Now() const = 0;           // local time of day and date
-  virtual int64_t MonotonicMs() const = 0;    // never steps; for deadlines and waits
+  virtual WallTime Now() const = 0;         // local time of day and date
+  virtual int64_t MonotonicMs() const = 0;  // never steps; for deadlines and waits
 };
 
 // Local time through localtime_r and CLOCK_MONOTONIC.

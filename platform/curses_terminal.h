@@ -1,8 +1,9 @@
 // The curses terminal on a given descriptor, for the program and for tests on a pty.
 #pragma once
 
-#include <memory>
 #include <sys/stat.h>
+
+#include <memory>
 
 #include "platform/sysop_terminal.h"
 

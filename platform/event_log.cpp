@@ -34,8 +34,8 @@ bool FdStat(int fd, struct stat& st) { return ::fstat(fd, &st) == 0; }
 
 std::string LogFileLine(const WallTime& t, long pid, std::string_view text) {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d splash[%ld]: ", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, pid);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d splash[%ld]: ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, pid);
   std::string line = stamp;
   line += Printable(text);
   line += '\n';
@@ -73,8 +73,8 @@ void SystemLog::Write(std::string_view text) {
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(line.size()) && !fileProblemTold_) {
     fileProblemTold_ = true;
-    std::string why = "SPLASH_LOG ( " + fileName_ + " ) cannot be written: " +
-                      (n < 0 ? std::strerror(errno) : "short write");
+    std::string why = "SPLASH_LOG ( " + fileName_ +
+                      " ) cannot be written: " + (n < 0 ? std::strerror(errno) : "short write");
     ::syslog(LOG_WARNING, "%s", Printable(why).c_str());
   }
 }
@@ -86,7 +86,8 @@ bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames) {
   for (const std::string& name : lineNames) {
     struct stat other;
     if (name == "-") {
-      if ((FdStat(0, other) && SameFile(err, other)) || (FdStat(1, other) && SameFile(err, other))) return true;
+      if ((FdStat(0, other) && SameFile(err, other)) || (FdStat(1, other) && SameFile(err, other)))
+        return true;
     } else if (name.starts_with("fd:")) {
       char* end = nullptr;
       long fd = std::strtol(name.c_str() + 3, &end, 10);

@@ -33,7 +33,8 @@ TEST(EventLog, FileLineIsStampedAndOneLine) {
   EXPECT_EQ(LogFileLine({2026, 1, 2, 3, 4, 5}, 42, "node 1: SYSOP.DAT: Permission denied"),
             "2026-01-02 03:04:05 splash[42]: node 1: SYSOP.DAT: Permission denied\n");
   // A name from a drop file cannot split the line or send codes to whoever reads the log.
-  EXPECT_EQ(LogFileLine({2026, 1, 2, 3, 4, 5}, 1, "caller A\r\nB\x1b[2J"), "2026-01-02 03:04:05 splash[1]: caller A??B?[2J\n");
+  EXPECT_EQ(LogFileLine({2026, 1, 2, 3, 4, 5}, 1, "caller A\r\nB\x1b[2J"),
+            "2026-01-02 03:04:05 splash[1]: caller A??B?[2J\n");
 }
 
 TEST(EventLog, FileIsCreatedPrivateAndAppendedTo) {

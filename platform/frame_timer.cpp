@@ -16,7 +16,7 @@ bool FrameTimer::Arm(int64_t inMs) {
   if (fd_ < 0) fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) return false;
   if (armed_) return true;
-  struct itimerspec when{};
+  struct itimerspec when {};
   inMs = std::max<int64_t>(inMs, 1);
   when.it_value.tv_sec = static_cast<time_t>(inMs / 1000);
   when.it_value.tv_nsec = static_cast<long>(inMs % 1000) * 1000000;
@@ -27,7 +27,7 @@ bool FrameTimer::Arm(int64_t inMs) {
 
 void FrameTimer::Clear() {
   if (!armed_) return;
-  struct itimerspec off{};
+  struct itimerspec off {};
   (void)timerfd_settime(fd_, 0, &off, nullptr);  // disarming a timer we made cannot fail
   uint64_t expirations = 0;
   (void)!::read(fd_, &expirations, sizeof expirations);  // EAGAIN when it had not fired

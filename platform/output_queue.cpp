@@ -1,15 +1,16 @@
 #include "platform/output_queue.h"
 
-#include <cstdint>
-#include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
+
+#include <cstdint>
+#include <ctime>
 
 namespace platform {
 namespace {
 
 int64_t NowMs() {
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

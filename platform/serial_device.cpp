@@ -1,19 +1,19 @@
 #include "platform/serial_device.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <utility>
 
 #include "platform/output_queue.h"
@@ -34,9 +34,9 @@ speed_t SpeedConstant(int32_t bps) {
   static constexpr struct {
     int32_t bps;
     speed_t constant;
-  } kRates[] = {{50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},
-                {200, B200},   {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-                {2400, B2400}, {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+  } kRates[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
                 {57600, B57600}, {115200, B115200}};
   speed_t best = B50;
   for (const auto& r : kRates) {
@@ -53,17 +53,34 @@ void ApplyLineFormat(struct termios& t, const LineFormat& f) {
   t.c_cflag |= CREAD | CLOCAL;
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   switch (f.dataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
+    case 5:
+      t.c_cflag |= CS5;
+      break;
+    case 6:
+      t.c_cflag |= CS6;
+      break;
+    case 7:
+      t.c_cflag |= CS7;
+      break;
+    default:
+      t.c_cflag |= CS8;
+      break;
   }
   switch (f.parity) {
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 2: t.c_cflag |= PARENB; break;
-    case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 4: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 1:
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case 2:
+      t.c_cflag |= PARENB;
+      break;
+    case 3:
+      t.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case 4:
+      t.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   if (f.stopBits == 2) t.c_cflag |= CSTOPB;
   speed_t s = SpeedConstant(f.speed);
@@ -84,7 +101,7 @@ std::string PermissionHint(const std::string& path) {
   std::string user = "the door's user";
   if (const passwd* pw = getpwuid(geteuid())) user = pw->pw_name;
   std::string group = "dialout";
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_gid != 0)
     if (const struct group* gr = getgrgid(st.st_gid)) group = gr->gr_name;
   return "permission denied; add " + user + " to group " + group + " (usermod -a -G " + group + " " + user +
@@ -94,16 +111,20 @@ std::string PermissionHint(const std::string& path) {
 // Why a device path does not open as a caller's line.
 std::string OpenFailure(const std::string& path, int err) {
   switch (err) {
-    case ENOENT: return "no such device";
+    case ENOENT:
+      return "no such device";
     case EACCES:
-    case EPERM: return PermissionHint(path);
-    case EISDIR: return "a folder, not a device";
-    default: return Lowered(std::strerror(err));
+    case EPERM:
+      return PermissionHint(path);
+    case EISDIR:
+      return "a folder, not a device";
+    default:
+      return Lowered(std::strerror(err));
   }
 }
 
 std::string NotATerminal(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) return "not a terminal";
   if (S_ISREG(st.st_mode)) return "a plain file, not a terminal";
   if (S_ISFIFO(st.st_mode)) return "a pipe, not a terminal";
@@ -124,7 +145,7 @@ class TermiosDevice : public SerialDevice {
 
   bool Configure(const LineFormat& format) override {
     if (fd_ < 0) return false;
-    struct termios t{};
+    struct termios t {};
     if (tcgetattr(fd_, &t) != 0) return Refused();
     ApplyLineFormat(t, format);
     if (tcsetattr(fd_, TCSANOW, &t) != 0) return Refused();
@@ -215,14 +236,16 @@ class TermiosDevice : public SerialDevice {
   }
 
   bool FarEndGone() const {
-    struct pollfd p{fd_, 0, 0};
+    struct pollfd p {
+      fd_, 0, 0
+    };
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
   int fd_ = -1;
   std::string path_;
   std::string problem_;
-  struct termios saved_{};
+  struct termios saved_ {};
   bool haveTermios_ = false;
   int savedLines_ = 0;
   bool haveModemLines_ = false;

@@ -1,13 +1,14 @@
 // A caller's line: a terminal device (real UART or pty) behind a descriptor.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 namespace platform {
 

@@ -1,6 +1,5 @@
 #include "platform/serial_device.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,11 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/termios_device.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -36,7 +36,9 @@ class PtyLine : public ::testing::Test {
   std::string ReadMaster(size_t want) {
     std::string got;
     for (int i = 0; i < 100 && got.size() < want; ++i) {
-      struct pollfd p{master, POLLIN, 0};
+      struct pollfd p {
+        master, POLLIN, 0
+      };
       if (poll(&p, 1, 20) <= 0) continue;
       char buf[256];
       ssize_t n = read(master, buf, sizeof buf);
@@ -47,7 +49,9 @@ class PtyLine : public ::testing::Test {
   std::string ReadDevice(SerialDevice& dev, size_t want) {
     std::string got;
     for (int i = 0; i < 100 && got.size() < want; ++i) {
-      struct pollfd p{dev.Fd(), POLLIN, 0};
+      struct pollfd p {
+        dev.Fd(), POLLIN, 0
+      };
       poll(&p, 1, 20);
       uint8_t buf[256];
       ssize_t n = dev.Read(buf, sizeof buf);
@@ -73,7 +77,8 @@ TEST(SerialDevicePath, NamedByEnvironmentElseTtyS) {
 // root test asks in a child that has given root up.
 std::string ProblemAsOrdinaryUser(TermiosDeviceFactory& f, int port) {
   if (geteuid() != 0) return f.Open(port) ? "opened" : f.OpenProblem();
-  return testing_support::AsOrdinaryUser([&] { return f.Open(port) ? std::string("opened") : f.OpenProblem(); });
+  return testing_support::AsOrdinaryUser(
+      [&] { return f.Open(port) ? std::string("opened") : f.OpenProblem(); });
 }
 
 TEST(SerialDevicePath, WhatIsNoTerminalIsRefusedWithTheDeviceAndTheReason) {
@@ -95,7 +100,8 @@ TEST(SerialDevicePath, WhatIsNoTerminalIsRefusedWithTheDeviceAndTheReason) {
       {"/dev/null", false, "/dev/null: a device that is not a terminal"},
       {t.Path(), false, t.Path() + ": a folder, not a device"},
       {"fd:987", true, "fd:987: descriptor 987 is not open"},
-      {pipeName, true, pipeName + ": descriptor " + std::to_string(pipeFds[0]) + " is neither a socket nor a terminal"},
+      {pipeName, true,
+       pipeName + ": descriptor " + std::to_string(pipeFds[0]) + " is neither a socket nor a terminal"},
   };
   for (const auto& c : cases) {
     TermiosDeviceFactory f;
@@ -133,8 +139,8 @@ TEST(SpeedConstant, StandardRatesAndTheNearestLowerOtherwise) {
   struct {
     int32_t bps;
     speed_t expected;
-  } cases[] = {{300, B300},     {1200, B1200},   {1800, B1800},   {2000, B1800},  {2400, B2400},
-               {9600, B9600},   {14400, B9600},  {19200, B19200}, {38400, B38400}, {57600, B57600},
+  } cases[] = {{300, B300},       {1200, B1200},     {1800, B1800},   {2000, B1800},   {2400, B2400},
+               {9600, B9600},     {14400, B9600},    {19200, B19200}, {38400, B38400}, {57600, B57600},
                {115200, B115200}, {230400, B115200}, {10, B50}};
   for (const auto& c : cases) EXPECT_EQ(SpeedConstant(c.bps), c.expected) << c.bps;
 }
@@ -155,7 +161,7 @@ TEST(ApplyLineFormat, SizeParityStopsAndSpeed) {
       {{14400, 4, 8, 1}, CS8, PARENB | CMSPAR, false, B9600},
   };
   for (const auto& c : cases) {
-    struct termios t{};
+    struct termios t {};
     t.c_cflag = HUPCL | CSTOPB | PARENB | CRTSCTS;
     t.c_lflag = ICANON | ECHO | ISIG;
     ApplyLineFormat(t, c.format);
@@ -177,7 +183,7 @@ TEST_F(PtyLine, ConfigureMakesTheLineRaw) {
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(dev->Configure({19200, 2, 7, 1}));
-  struct termios t{};
+  struct termios t {};
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), B19200);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -214,7 +220,9 @@ TEST_F(PtyLine, SuspendedLineDiscardsWhatArrived) {
   ASSERT_EQ(write(master, "typed ahead", 11), 11);
   uint8_t buf[32];
   EXPECT_EQ(dev->Read(buf, sizeof buf), 0);
-  struct pollfd p{dev->Fd(), POLLIN, 0};
+  struct pollfd p {
+    dev->Fd(), POLLIN, 0
+  };
   ASSERT_EQ(poll(&p, 1, 1000), 1);
   dev->Resume();
   ASSERT_EQ(write(master, "Z", 1), 1);
@@ -257,7 +265,7 @@ TEST_F(PtyLine, HangUpSeenByModemStatusFirst) {
 }
 
 TEST_F(PtyLine, RestorePutsTheSettingsBackWithoutHangingUp) {
-  struct termios before{};
+  struct termios before {};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   before.c_cflag |= HUPCL;
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
@@ -270,7 +278,7 @@ TEST_F(PtyLine, RestorePutsTheSettingsBackWithoutHangingUp) {
     dev->Restore();
     EXPECT_EQ(dev->Fd(), -1);
   }
-  struct termios after{};
+  struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -280,7 +288,7 @@ TEST_F(PtyLine, RestorePutsTheSettingsBackWithoutHangingUp) {
 }
 
 TEST_F(PtyLine, DestructorRestoresToo) {
-  struct termios before{};
+  struct termios before {};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   {
     TermiosDeviceFactory f;
@@ -288,7 +296,7 @@ TEST_F(PtyLine, DestructorRestoresToo) {
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(dev->Configure({1200, 0, 8, 1}));
   }
-  struct termios after{};
+  struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));

@@ -1,11 +1,11 @@
 #include "platform/signals.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <thread>
@@ -64,7 +64,9 @@ TEST_F(SignalsTest, ASignalWakesThePollWaiterAndIsDrained) {
     raise(SIGTERM);
   }));
   EXPECT_TRUE(TerminatePending());
-  struct pollfd p{SignalFd(), POLLIN, 0};
+  struct pollfd p {
+    SignalFd(), POLLIN, 0
+  };
   EXPECT_EQ(poll(&p, 1, 0), 0);  // drained, so the next wait blocks again
 }
 

@@ -1,9 +1,5 @@
-#include "platform/output_queue.h"
 #include "platform/stream_device.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/output_queue.h"
+
 namespace platform {
 namespace {
 
@@ -23,7 +25,7 @@ namespace {
 class StreamDevice : public SerialDevice {
  public:
   StreamDevice(int in, int out) : in_(in), out_(out) {
-    struct stat st{};
+    struct stat st {};
     socket_ = fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
     // The door gathers its output itself; Nagle's wait for an acknowledgement would hold back
     // the last piece of every screen and every echo (fails harmlessly on a non-TCP socket).
@@ -49,7 +51,7 @@ class StreamDevice : public SerialDevice {
     if (!tty_) return true;
     // The board may hand over its pty in cooked mode: echo and line editing would answer
     // the caller before the door sees a key. The speed stays the board's.
-    struct termios t{};
+    struct termios t {};
     if (tcgetattr(in_, &t) != 0) return Refused();
     speed_t is = cfgetispeed(&t), os = cfgetospeed(&t);
     cfmakeraw(&t);
@@ -114,7 +116,8 @@ class StreamDevice : public SerialDevice {
 
  private:
   bool Refused() {
-    problem_ = "descriptor " + std::to_string(in_) + ": raw mode cannot be set (" + std::strerror(errno) + ")";
+    problem_ =
+        "descriptor " + std::to_string(in_) + ": raw mode cannot be set (" + std::strerror(errno) + ")";
     return false;
   }
 
@@ -134,7 +137,7 @@ class StreamDevice : public SerialDevice {
 
   int in_, out_;
   bool socket_ = false, tty_ = false, haveTermios_ = false;
-  struct termios saved_{};
+  struct termios saved_ {};
   int inFlags_ = -1, outFlags_ = -1;
   bool hungUp_ = false, suspended_ = false, restored_ = false;
   std::string problem_;
@@ -163,7 +166,7 @@ std::string StreamLineProblem(std::string_view name) {
   auto check = [pipeAllowed](int d) -> std::string {
     std::string which = "descriptor " + std::to_string(d);
     if (fcntl(d, F_GETFD) < 0) return which + " is not open";
-    struct stat st{};
+    struct stat st {};
     if (fstat(d, &st) != 0) return which + " cannot be examined";
     if (S_ISSOCK(st.st_mode) || isatty(d) || (pipeAllowed && S_ISFIFO(st.st_mode))) return "";
     return which + " is neither a socket nor a terminal";
@@ -174,7 +177,7 @@ std::string StreamLineProblem(std::string_view name) {
 }
 
 bool IsSocketDescriptor(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -194,7 +197,7 @@ bool TerminalDevice(int fd, dev_t& device) {
     device = static_cast<dev_t>(real);
     return true;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   device = st.st_rdev;
   return true;

@@ -2,10 +2,11 @@
 // descriptor the board left open ("fd:<n>", a TCP socket or a terminal).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/serial_device.h"
 

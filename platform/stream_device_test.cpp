@@ -22,7 +22,9 @@ namespace {
 std::string ReadFar(int fd, size_t want, int tries = 100) {
   std::string got;
   for (int i = 0; i < tries && got.size() < want; ++i) {
-    struct pollfd p{fd, POLLIN, 0};
+    struct pollfd p {
+      fd, POLLIN, 0
+    };
     if (poll(&p, 1, 20) <= 0) continue;
     char buf[256];
     ssize_t n = read(fd, buf, sizeof buf);
@@ -41,7 +43,9 @@ ssize_t ReadDoor(SerialDevice& dev, std::string& got, size_t want) {
       got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
       continue;
     }
-    struct pollfd p{dev.Fd(), POLLIN, 0};
+    struct pollfd p {
+      dev.Fd(), POLLIN, 0
+    };
     poll(&p, 1, 20);
   }
   return static_cast<ssize_t>(got.size());
@@ -53,8 +57,14 @@ TEST(StreamLineName, DescriptorsNamed) {
     bool stream;
     int fd;
   } cases[] = {
-      {"-", true, 0},        {"fd:7", true, 7},     {"fd:", true, -1},         {"fd:x", true, -1},
-      {"fd:-1", true, -1},   {"fd:7x", true, -1},   {"/dev/ttyS0", false, -1}, {"", false, -1},
+      {"-", true, 0},
+      {"fd:7", true, 7},
+      {"fd:", true, -1},
+      {"fd:x", true, -1},
+      {"fd:-1", true, -1},
+      {"fd:7x", true, -1},
+      {"/dev/ttyS0", false, -1},
+      {"", false, -1},
       {"fd:99999999999", true, -1},
   };
   for (const auto& c : cases) {
@@ -111,14 +121,14 @@ TEST(StreamDevice, SocketCarriesBytesUntilTheFarEndCloses) {
 TEST(StreamDevice, CookedPtyGoesRawAndComesBack) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  struct termios cooked{};
+  struct termios cooked {};
   ASSERT_EQ(tcgetattr(slave, &cooked), 0);
   ASSERT_NE(cooked.c_lflag & ICANON, 0u);
   std::unique_ptr<SerialDevice> dev = OpenStreamDevice("fd:" + std::to_string(slave));
   ASSERT_NE(dev, nullptr);
   EXPECT_FALSE(dev->IsSocket());
   ASSERT_TRUE(dev->Configure(LineFormat{}));
-  struct termios t{};
+  struct termios t {};
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u) << "CR LF must go out as the door wrote it";
@@ -154,7 +164,7 @@ TEST(StreamDevice, PtyMasterClosedIsALostCarrier) {
 TEST(IsCallersLine, DescriptorNamedAsTheLine) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  struct stat tty{};
+  struct stat tty {};
   ASSERT_EQ(fstat(slave, &tty), 0);
   dev_t device = 0;
   ASSERT_TRUE(TerminalDevice(slave, device));

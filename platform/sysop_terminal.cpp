@@ -1,5 +1,14 @@
 #include "platform/sysop_terminal.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,25 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <langinfo.h>
-#include <pwd.h>
-#include <string>
-#include <strings.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <ctime>
-#include <termios.h>
-#include <unistd.h>
+#include <string>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "text/cp437.h"
 #include "platform/curses_terminal.h"
-#include "platform/stream_device.h"
-#include "platform/key_map.h"
 #include "platform/frame_timer.h"
+#include "platform/key_map.h"
+#include "platform/stream_device.h"
+#include "text/cp437.h"
 
 namespace platform {
 
@@ -131,7 +132,8 @@ class CursesTerminal : public SysopTerminal {
     if (pending_ && NowMs() - drawnAtMs_ >= kFrameMs - 1) DrawPending();
     fds.push_back({fd_, true, false, &keyReady_});
     // A frame still to come wakes the wait when it is due.
-    if (pending_ && timer_.Arm(drawnAtMs_ + kFrameMs - NowMs())) fds.push_back({timer_.Fd(), true, false, nullptr});
+    if (pending_ && timer_.Arm(drawnAtMs_ + kFrameMs - NowMs()))
+      fds.push_back({timer_.Fd(), true, false, nullptr});
   }
 
   void Bell() override {
@@ -217,7 +219,7 @@ class CursesTerminal : public SysopTerminal {
   }
 
   static int64_t NowMs() {
-    struct timespec ts{};
+    struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   }
@@ -285,7 +287,8 @@ std::string ShellPath() {
 
 // Hands the terminal to a process group; SIGTTOU would stop a background caller of tcsetpgrp.
 void GiveTerminal(int fd, pid_t group) {
-  struct sigaction ign{}, old{};
+  struct sigaction ign {
+  }, old{};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGTTOU, &ign, &old);
@@ -323,7 +326,8 @@ int CursesTerminal::RunShell() {
   // With the terminal's foreground group ours, the shell gets a group of its own, so Ctrl-C
   // and Ctrl-Z typed there never reach the door.
   bool ownGroup = tcgetpgrp(fd_) == getpgrp();
-  struct sigaction ign{}, oldInt{}, oldQuit{};
+  struct sigaction ign {
+  }, oldInt{}, oldQuit{};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGINT, &ign, &oldInt);
@@ -370,7 +374,7 @@ void EnsureUtf8Locale() {
 }
 
 bool SameDevice(const struct stat& tty, const char* path) {
-  struct stat st{};
+  struct stat st {};
   return path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISCHR(st.st_mode) &&
          st.st_rdev == tty.st_rdev;
 }
@@ -439,8 +443,9 @@ std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
   if (term == nullptr || *term == '\0') return HeadlessTerminal();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return HeadlessTerminal();
-  struct stat tty{};
-  if (!isatty(fd) || fstat(fd, &tty) != 0 || !TerminalDevice(fd, tty.st_rdev) || IsCallersLine(tty, callerFd)) {
+  struct stat tty {};
+  if (!isatty(fd) || fstat(fd, &tty) != 0 || !TerminalDevice(fd, tty.st_rdev) ||
+      IsCallersLine(tty, callerFd)) {
     ::close(fd);
     return HeadlessTerminal();
   }
@@ -450,7 +455,7 @@ std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
 bool IsCallersLine(const struct stat& tty, int callerFd) {
   if (callerFd >= 0) {
     auto same = [&tty](int fd) {
-      struct stat st{};
+      struct stat st {};
       return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
     };
     // A caller on standard input is written to on standard output: either may be the terminal.

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -28,12 +28,16 @@ namespace {
 class TerminalOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct winsize ws{25, 80, 0, 0};
+    struct winsize ws {
+      25, 80, 0, 0
+    };
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     reader = std::thread([this] {
       while (!stop) {
-        struct pollfd p{master, POLLIN, 0};
+        struct pollfd p {
+          master, POLLIN, 0
+        };
         if (poll(&p, 1, 20) <= 0) continue;
         char buf[4096];
         ssize_t n = read(master, buf, sizeof buf);
@@ -72,13 +76,15 @@ class TerminalOnPty : public ::testing::Test {
     for (int i = 0; i < 200; ++i) {
       std::string k = term->LocalKey();
       if (!k.empty()) return k;
-      struct pollfd p{term->KeyFd(), POLLIN, 0};
+      struct pollfd p {
+        term->KeyFd(), POLLIN, 0
+      };
       poll(&p, 1, 10);
     }
     return "";
   }
   int master = -1, slave = -1;
-  struct termios before{};
+  struct termios before {};
   std::thread reader;
   std::atomic<bool> stop{false};
   std::mutex mu;
@@ -128,7 +134,9 @@ TEST_F(TerminalOnPty, PresentShowsCp437AsUnicodeAndOnlyChanges) {
 }
 
 TEST_F(TerminalOnPty, SmallTerminalShowsWhatFitsAndGrowingRepaintsAll) {
-  struct winsize small{10, 40, 0, 0};
+  struct winsize small {
+    10, 40, 0, 0
+  };
   ASSERT_EQ(ioctl(master, TIOCSWINSZ, &small), 0);
   raise(SIGWINCH);  // the pty is not our controlling terminal, so tell curses ourselves
   EXPECT_EQ(term->LocalKey(), "");
@@ -142,7 +150,9 @@ TEST_F(TerminalOnPty, SmallTerminalShowsWhatFitsAndGrowingRepaintsAll) {
   EXPECT_EQ(OutputWith("W").find('E'), std::string::npos);
 
   ClearOutput();
-  struct winsize full{25, 80, 0, 0};
+  struct winsize full {
+    25, 80, 0, 0
+  };
   ASSERT_EQ(ioctl(master, TIOCSWINSZ, &full), 0);
   raise(SIGWINCH);
   EXPECT_EQ(term->LocalKey(), "");
@@ -157,14 +167,10 @@ TEST_F(TerminalOnPty, KeysArriveAsPcCodes) {
     std::string typed;
     std::string expected;
   } cases[] = {
-      {"F3", "\x1bOR", keys::F3},
-      {"F10", "\x1b[21~", keys::F10},
-      {"Alt-X", "\x1bx", keys::AltX},
-      {"Alt-N", "\x1bn", keys::AltN},
-      {"enter", "\r", "\r"},
-      {"backspace", "\x7f", "\b"},
-      {"Ctrl-C", "\x03", "\x03"},
-      {"UTF-8 letter", "\xc3\xa9", "\x82"},
+      {"F3", "\x1bOR", keys::F3},     {"F10", "\x1b[21~", keys::F10},
+      {"Alt-X", "\x1bx", keys::AltX}, {"Alt-N", "\x1bn", keys::AltN},
+      {"enter", "\r", "\r"},          {"backspace", "\x7f", "\b"},
+      {"Ctrl-C", "\x03", "\x03"},     {"UTF-8 letter", "\xc3\xa9", "\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyAfterTyping(c.typed), c.expected) << c.name;
 }
@@ -172,7 +178,9 @@ TEST_F(TerminalOnPty, KeysArriveAsPcCodes) {
 TEST_F(TerminalOnPty, EscapeAloneThenTheNextKey) {
   EXPECT_EQ(KeyAfterTyping("\x1b"), "\x1b");
   EXPECT_EQ(KeyAfterTyping("1"), "1");
-  EXPECT_EQ(KeyAfterTyping("\x1b" "1"), "\x1b");
+  EXPECT_EQ(KeyAfterTyping("\x1b"
+                           "1"),
+            "\x1b");
   EXPECT_EQ(KeyAfterTyping(""), "1");
 }
 
@@ -193,7 +201,7 @@ TEST_F(TerminalOnPty, ShellRunsAndTheScreenComesBack) {
   unsetenv("SHELL");
   unsetenv("SPLASH_SHELL");
   EXPECT_NE(OutputWith("S").find("S"), std::string::npos) << "no repaint after the shell";
-  struct termios t{};
+  struct termios t {};
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "raw mode not back after the shell";
 }
@@ -203,7 +211,7 @@ TEST_F(TerminalOnPty, ClosingGivesTheTerminalBack) {
   v.generation = 1;
   term->Present(v);
   term.reset();
-  struct termios after{};
+  struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -228,7 +236,7 @@ TEST(IsCallersLine, SameDeviceByDescriptorOrByConfiguredName) {
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   ASSERT_EQ(openpty(&other, &otherSlave, nullptr, nullptr, nullptr), 0);
-  struct stat tty{};
+  struct stat tty {};
   ASSERT_EQ(fstat(slave, &tty), 0);
   EXPECT_TRUE(IsCallersLine(tty, slave));
   EXPECT_FALSE(IsCallersLine(tty, otherSlave));

@@ -1,9 +1,10 @@
 // The pieces of the termios line device that tests check without a real UART.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
-#include <termios.h>
 
 #include "platform/serial_device.h"
 

@@ -1,8 +1,9 @@
 #include "platform/waiter.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstddef>
-#include <poll.h>
 
 #include "platform/signals.h"
 

@@ -10,7 +10,8 @@ namespace serial {
 Charset CharsetSetting(const char* value) {
   if (value == nullptr) return Charset::kCp437;
   std::string v;
-  for (const char* p = value; *p != '\0'; ++p) v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  for (const char* p = value; *p != '\0'; ++p)
+    v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
   return v == "utf8" || v == "utf-8" ? Charset::kUtf8 : Charset::kCp437;
 }
 

@@ -65,7 +65,8 @@ class CodedLine : public platform::SerialDevice {
 // character set of the setting; a plain line in CP437 is handed through untouched.
 class CallerLineFactory : public platform::SerialDeviceFactory {
  public:
-  CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset) : inner_(inner), charset_(charset) {}
+  CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset)
+      : inner_(inner), charset_(charset) {}
   std::unique_ptr<platform::SerialDevice> Open(int port) override;
   std::string OpenProblem() const override { return inner_.OpenProblem(); }
   void NameLine(int port, const std::string& name) override { inner_.NameLine(port, name); }

@@ -60,8 +60,8 @@ TEST(CodedLine, TelnetGreetingOnceAndCommandsOffTheCallersBytes) {
   c.line->sent.clear();
 
   // A client's opening, split at every byte: the door sees only "1", ENTER, 0xFF.
-  std::string client = B({255, 253, 1, 255, 253, 24, 255, 250, 31, 0, 80, 0, 24, 255, 240, '1', 13, 0,
-                          255, 255, 13, 10});
+  std::string client =
+      B({255, 253, 1, 255, 253, 24, 255, 250, 31, 0, 80, 0, 24, 255, 240, '1', 13, 0, 255, 255, 13, 10});
   for (char ch : client) c.Arrives(std::string(1, ch));
   EXPECT_EQ(c.ReadAll(1), B({'1', 13, 255, 13}));
   EXPECT_EQ(c.line->sent, B({255, 252, 24})) << "terminal type refused, echo agreed silently";
@@ -75,8 +75,8 @@ TEST(CodedLine, OutgoingBytesByCharsetAndTelnet) {
     std::string door, wire;
   } cases[] = {
       {"0xFF doubled on telnet", true, Charset::kCp437, B({'a', 255, 'b'}), B({'a', 255, 255, 'b'})},
-      {"0xFF first, last and twice in a row on telnet", true, Charset::kCp437, B({255, 'x', 255, 255, 'y', 255}),
-       B({255, 255, 'x', 255, 255, 255, 255, 'y', 255, 255})},
+      {"0xFF first, last and twice in a row on telnet", true, Charset::kCp437,
+       B({255, 'x', 255, 255, 'y', 255}), B({255, 255, 'x', 255, 255, 255, 255, 'y', 255, 255})},
       {"CP437 box drawing as UTF-8", false, Charset::kUtf8, "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
       {"escape sequences and line ends untouched", false, Charset::kUtf8, "\x1b[1;33mA\r\n\a\b\t\f",
        "\x1b[1;33mA\r\n\a\b\t\f"},

@@ -1,13 +1,12 @@
 // The driver on a real pseudo-terminal pair: the door holds the slave, the test is the caller
 // on the master side.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>

@@ -1,9 +1,10 @@
 #include "serial/serial_driver.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 
 #include "platform/signals.h"
 
@@ -14,9 +15,9 @@ constexpr std::array<int32_t, 18> kSpeeds = {50,   75,   110,  134,  150,   300,
                                              2000, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
 
 // Port table defaults, index 1..16.
-constexpr std::array<int, kPortCount + 1> kDefaultAddress = {
-    0, 0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x3F8, 0x2F8, 0x3E8, 0x2E8,
-    0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8};
+constexpr std::array<int, kPortCount + 1> kDefaultAddress = {0,     0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x3F8,
+                                                             0x2F8, 0x3E8, 0x2E8, 0x3F8, 0x3F8, 0x3F8,
+                                                             0x3F8, 0x3F8, 0x3F8, 0x3F8, 0x3F8};
 constexpr std::array<int, kPortCount + 1> kDefaultIrq = {0, 4, 3, 4, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
 // PS/2 machines moved ports 3 to 8.
@@ -47,7 +48,7 @@ uint8_t WithChangeFlags(uint8_t before, uint8_t now) {
 void EmptyRing(Ring& r) { r.readPos = r.writePos = r.count = 0; }
 
 int64_t NowMs() {
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -70,7 +71,8 @@ bool AskModemLines(const Slot& s) {
 void Transmit(Slot& s) {
   // A line that took less than offered is tried again once a wait saw it writable (or none
   // has told): every try before that fails and costs system calls.
-  if (s.writeBlocked && s.device->Fd() >= 0 && s.ready != platform::kReadyUnknown && !(s.ready & POLLOUT)) return;
+  if (s.writeBlocked && s.device->Fd() >= 0 && s.ready != platform::kReadyUnknown && !(s.ready & POLLOUT))
+    return;
   s.writeBlocked = false;
   while (s.tx.count > 0) {
     int chunk = std::min(s.tx.count, kRingSize - s.tx.readPos);

@@ -36,7 +36,7 @@ struct Ring {
 };
 
 struct Slot {
-  int port = 0;  // 0 = free
+  int port = 0;           // 0 = free
   int base = 0, irq = 0;  // taken from the port table when the slot was assigned
   std::unique_ptr<platform::SerialDevice> device;
   platform::LineFormat format;
@@ -55,7 +55,7 @@ struct Slot {
 
 struct Driver {
   explicit Driver(platform::SerialDeviceFactory& f);  // port table with its defaults
-  ~Driver();  // exit clean-up: every open line restored
+  ~Driver();                                          // exit clean-up: every open line restored
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 

@@ -45,8 +45,8 @@ TEST(SerialDriver, SpeedTableDivisors) {
   struct Case {
     int32_t speed;
     int divisor;
-  } cases[] = {{50, 2304}, {134, 859}, {2400, 48}, {14400, 8}, {38400, 3},
-               {57600, 2}, {115200, 1}, {0, 0},     {2401, 0},  {230400, 0}, {-2400, 0}};
+  } cases[] = {{50, 2304},  {134, 859}, {2400, 48}, {14400, 8},  {38400, 3}, {57600, 2},
+               {115200, 1}, {0, 0},     {2401, 0},  {230400, 0}, {-2400, 0}};
   for (const auto& c : cases) EXPECT_EQ(SpeedDivisor(c.speed), c.divisor) << c.speed;
 }
 

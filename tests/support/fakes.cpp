@@ -1,15 +1,14 @@
 #include "tests/support/fakes.h"
 
-#include "door/closing.h"
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "console/windows.h"
+#include "door/closing.h"
+#include "door/start_door.h"
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
-#include "door/start_door.h"
 #include "serial/serial_driver.h"
 
 namespace testing_support {
@@ -87,12 +86,15 @@ class FakeDevice : public platform::SerialDevice {
     if (line_->stalled) return 0;
     if (line_->writeLimit) n = std::min(n, line_->writeLimit);
     if (n > 0) ++line_->writes;
-    (line_->suspended ? line_->sentWhileSuspended : line_->sent).append(reinterpret_cast<const char*>(buf), n);
+    (line_->suspended ? line_->sentWhileSuspended : line_->sent)
+        .append(reinterpret_cast<const char*>(buf), n);
     if (line_->dropCarrierAfter && line_->sent.size() >= line_->dropCarrierAfter) line_->carrier = false;
     return static_cast<ssize_t>(n);
   }
   uint8_t ModemStatus() override {
-    return (line_->carrier && !line_->hungUp) ? (platform::kModemCarrier | platform::kModemDsr | platform::kModemCts) : 0;
+    return (line_->carrier && !line_->hungUp)
+               ? (platform::kModemCarrier | platform::kModemDsr | platform::kModemCts)
+               : 0;
   }
   void Drain(int) override {}
   void Suspend() override { line_->suspended = true; }

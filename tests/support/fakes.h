@@ -40,7 +40,10 @@ struct TimedBytes {
 class FakeTerminal : public platform::SysopTerminal {
  public:
   explicit FakeTerminal(FakeClock& c) : clock_(c) {}
-  void Present(const platform::VideoBuffer& s) override { presented = s; ++presentCount; }
+  void Present(const platform::VideoBuffer& s) override {
+    presented = s;
+    ++presentCount;
+  }
   std::string LocalKey() override;
   int KeyFd() const override { return -1; }
   void Bell() override { ++bells; }
@@ -66,7 +69,7 @@ class FakeTerminal : public platform::SysopTerminal {
   int shellRuns = 0;
   bool attached = true;  // false: a headless run with no sysop terminal
   bool queued = false;
-  std::string attachProblem;  // why splash-attach could not reach the door
+  std::string attachProblem;      // why splash-attach could not reach the door
   std::function<void()> onShell;  // runs "inside" the shell
   std::vector<int> callerLines;   // what CallerLineKnown was told, in order
   std::function<void()> onLineKnown;
@@ -81,12 +84,13 @@ struct FakeLine {
   int writes = 0;                   // Write calls that took bytes
   std::deque<TimedBytes> incoming;  // bytes the caller will type
   bool carrier = true;
-  bool hungUp = false;              // far end closed: reads and writes fail
+  bool hungUp = false;  // far end closed: reads and writes fail
   bool refuseConfigure = false;
-  size_t writeLimit = 0;            // 0 = accept everything; else at most this many per Write
-  bool stalled = false;             // Write accepts nothing
+  size_t writeLimit = 0;  // 0 = accept everything; else at most this many per Write
+  bool stalled = false;   // Write accepts nothing
   size_t dropCarrierAfter = 0;
-  bool paced = false;               // a UART: bytes leave at the line's speed      // 0 = never; else the carrier drops once this many bytes were sent
+  bool paced = false;  // a UART: bytes leave at the line's speed      // 0 = never; else the carrier drops
+                       // once this many bytes were sent
   platform::LineFormat format;
   bool configured = false, suspended = false, restored = false;
   int opens = 0;
@@ -118,7 +122,7 @@ class FakeWaiter : public platform::Waiter {
   FakeWaiter(FakeClock& c, FakeTerminal& t, FakeSerialFactory& s) : clock_(c), term_(t), serial_(s) {}
   void Wait(const std::vector<platform::WaitFd>& fds, int timeoutMs) override;
   int waits = 0;
-  int64_t maxWaits = 2000000;  // a test that waits this often is stuck
+  int64_t maxWaits = 2000000;    // a test that waits this often is stuck
   std::function<void()> onWait;  // runs after every wait: lets a test act at a time (drop the carrier)
 
  private:
