@@ -73,22 +73,20 @@ bool TakeWord(std::string& line, std::string_view keyword) {
   return true;
 }
 
-void ReadConfiguration(frame::Door& d, const std::string& name) {
-  auto fail = [&](const std::string& reason) {
-    frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) " + reason);
-  };
+// The configuration file's four lines into the state; empty when it serves, else what follows
+// "Configuration file ( name ) " in the message start-up ends with.
+std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
   std::error_code ec;
-  if (std::filesystem::is_directory(files::ResolvePath(name), ec)) fail("is a folder, not a file!");
+  if (std::filesystem::is_directory(files::ResolvePath(name), ec)) return "is a folder, not a file!";
   std::string error;
   std::string bytes;
-  if (!files::ReadWholeFile(name, bytes, &error)) fail("cannot be read: " + error + "!");
+  if (!files::ReadWholeFile(name, bytes, &error)) return "cannot be read: " + error + "!";
   // Lines end at CR LF or LF, and the text at ^Z, as in the drop files.
   const std::vector<std::string> lines = SplitDropLines(std::move(bytes)).lines;
   if (lines.size() < 4) {
-    fail("has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
-         "; it needs four: drop file, board name, sysop first and last name!");
+    return "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+           "; it needs four: drop file, board name, sysop first and last name!";
   }
-  auto& s = d.st;
   s.DropFilePath = lines[0];
   s.BoardName = lines[1];
   s.SysopFirstName = lines[2];
@@ -96,19 +94,19 @@ void ReadConfiguration(frame::Door& d, const std::string& name) {
   // Editors leave blanks and stray CRs after the path; the name itself never ends in them.
   while (!s.DropFilePath.empty() && (s.DropFilePath.back() == ' ' || s.DropFilePath.back() == '\r'))
     s.DropFilePath.pop_back();
+  return "";
 }
 
-void ParseOptions(frame::Door& d) {
-  auto& s = d.st;
-  d.IrqOption = TakeValueOption(s.CommandLine, "IRQ=");
-  d.AddrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
-  if (TakeWord(s.CommandLine, "PS2")) (void)serial::ComUsePs2Ports(d.com);  // switching tables cannot fail
+void ParseOptions(frame::DoorState& s, CommandLineRead& read) {
+  read.irqOption = TakeValueOption(s.CommandLine, "IRQ=");
+  read.addrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
+  read.ps2 = TakeWord(s.CommandLine, "PS2");
   // The local login first, then the formats in their order: the word found last wins.
   if (TakeWord(s.CommandLine, "LOCAL")) s.BoardType = "LOCAL";
   for (const DropFileFormat& f : DropFileFormats())
     if (f.option && TakeWord(s.CommandLine, f.option)) s.BoardType = f.boardType;
   // There is no sharing driver to ask on Linux: the NETWORK option alone decides, and the
-  // game data are always locked with flock whichever way it goes.
+  // game data are always locked whichever way it goes.
   s.NetworkMode = 0;
   if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
 }
@@ -181,10 +179,8 @@ void StoreFixedDefaults(frame::DoorState& s) {
 
 std::string NormaliseCommandLine(std::string_view raw) { return text::UpperAscii(text::TrimLeft(raw)); }
 
-void StartDoor(frame::Door& d, const std::string& commandLine) {
-  auto& s = d.st;
-  d.up = &DoorUpcalls();
-  DefineWindows(d);
+CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandLine) {
+  CommandLineRead read;
   s.BoardType = "PCB14";
   s.CommandLine = NormaliseCommandLine(commandLine);
 
@@ -192,18 +188,38 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   size_t blank = s.CommandLine.find(' ');
   std::string name = blank == std::string::npos ? s.CommandLine : s.CommandLine.substr(0, blank + 1);
   s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
-  if (name.empty()) UsageEnd(d, "No configuration file given!");
+  read.configName = name;
+  auto refuse = [&read](int status, std::string problem) {
+    read.status = status;
+    read.problem = std::move(problem);
+    return read;
+  };
+  if (name.empty()) return refuse(frame::kExitUsage, "No configuration file given!");
   if (text::UpperAscii(name) == "LOCAL")
-    UsageEnd(d, "Must still include a configuration file for local mode use!");
+    return refuse(frame::kExitUsage, "Must still include a configuration file for local mode use!");
   if (!files::FileExists(name))
-    frame::EndWithMessage(d, frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
+    return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
+  if (std::string why = ReadConfiguration(s, name); !why.empty())
+    return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) " + why);
 
-  ReadConfiguration(d, name);
   std::string typed = text::TrimLeft(commandLine);
   TakeDropFileOption(s, std::string_view(typed).substr(name.size()));
   s.BoardType = BoardTypeOfName(s.DropFilePath, s.BoardType);
-  ParseOptions(d);
+  ParseOptions(s, read);
   StoreFixedDefaults(s);
+  return read;
+}
+
+void StartDoor(frame::Door& d, const std::string& commandLine) {
+  auto& s = d.st;
+  d.up = &DoorUpcalls();
+  DefineWindows(d);
+  CommandLineRead read = ReadCommandLine(s, commandLine);
+  if (read.status == frame::kExitUsage) UsageEnd(d, read.problem);
+  if (read.status != 0) frame::EndWithMessage(d, read.status, read.problem);
+  d.IrqOption = read.irqOption;
+  d.AddrOption = read.addrOption;
+  if (read.ps2) (void)serial::ComUsePs2Ports(d.com);  // switching tables cannot fail
   frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
   // Only now is it known which line is the caller's, so only now may the sysop's screen open.
@@ -214,6 +230,26 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   if (std::string why = d.pf.terminal.AttachProblem(); !why.empty())
     frame::Report(d, "splash-attach cannot reach this door: " + why);
   s.CreditMinutes = 0;
+}
+
+DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, const LineFacts& facts,
+                                  std::string& problem) {
+  std::string why, bytes;
+  if (!files::ReadWholeFile(s.DropFilePath, bytes, &why)) {
+    problem = "Could not read ( " + s.DropFilePath + " ): " + ReasonOnly(why);
+    return {};
+  }
+  DropFileRead read = ParseDropFile(format, bytes, s, facts);
+  if (read.problem.empty() && !read.lineName.empty()) {
+    int fd = platform::StreamLineFd(read.lineName);
+    std::string on = "line " + std::to_string(read.namedOn) + ": ";
+    if (std::string lineWhy = platform::StreamLineProblem(read.lineName); !lineWhy.empty())
+      read.problem = on + lineWhy + "!";
+    else if (read.socketOnly && !platform::IsSocketDescriptor(fd))
+      read.problem = on + "descriptor " + std::to_string(fd) + " is not a socket!";
+  }
+  if (!read.problem.empty()) problem = "Drop file ( " + s.DropFilePath + " ) " + read.problem;
+  return read;
 }
 
 void ReadDropFile(frame::Door& d) {
@@ -228,24 +264,13 @@ void ReadDropFile(frame::Door& d) {
   BeginDropFileRead(d);
   // Only this door writes its drop file back: temporaries beside it are a killed door's.
   files::RemoveStaleTemporaries(d.st.DropFilePath);
-  std::string why, bytes;
-  if (!files::ReadWholeFile(d.st.DropFilePath, bytes, &why))
-    RefuseDropFile(d, "Could not read ( " + d.st.DropFilePath + " ): " + ReasonOnly(why));
-
   LineFacts facts;
   // Standard input is never taken for the sysop's own terminal (stdinIsSysop stays false): a
   // sysop trying the door by hand looks the same as a board running it on the caller's pty.
   facts.stdioNamed = platform::SerialDevicePath(1) == "-";
-  DropFileRead read = ParseDropFile(*format, bytes, d.st, facts);
-  if (read.problem.empty() && !read.lineName.empty()) {
-    int fd = platform::StreamLineFd(read.lineName);
-    std::string on = "line " + std::to_string(read.namedOn) + ": ";
-    if (std::string problem = platform::StreamLineProblem(read.lineName); !problem.empty())
-      read.problem = on + problem + "!";
-    else if (read.socketOnly && !platform::IsSocketDescriptor(fd))
-      read.problem = on + "descriptor " + std::to_string(fd) + " is not a socket!";
-  }
-  if (!read.problem.empty()) RefuseDropFile(d, "Drop file ( " + d.st.DropFilePath + " ) " + read.problem);
+  std::string problem;
+  DropFileRead read = ReadAndParseDropFile(*format, d.st, facts, problem);
+  if (!problem.empty()) RefuseDropFile(d, problem);
   if (d.st.BaudRate == 1 && d.pf.serial.StandardIoIsALine()) CallerOnStandardIo(d.st, read);
   if (!read.lineName.empty()) d.pf.serial.NameLine(d.st.ComPort, read.lineName);
   CompleteDoorState(d, format->defaults);
