@@ -332,10 +332,10 @@ def caller_line(kind):
     return Wire(sock=client), "fd:%d" % conn.fileno(), (conn,), client.close
 
 
-def start_display_door(kind, screen):
-    """A door with a 1 MiB ANSI title, at its first pause. screen: drawn on a terminal under tmux."""
+def start_display_door(kind, screen, size=ART_SIZE):
+    """A door with an ANSI title of size bytes, at its first pause. screen: drawn on a terminal under tmux."""
     board = Board()
-    board.write("TITLEG", ansi_art(ART_SIZE))
+    board.write("TITLEG", ansi_art(size))
     board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
     cfg = board.config("DOOR.SYS")
     wire, name, keep, close_line = caller_line(kind)
@@ -444,6 +444,173 @@ def cat_once(kind, trace=False):
         return {"seconds": seconds, "shown": got, "calls": syscall_count(out) if trace else 0}
 
 
+# ---- the same, read by a small C reader that keeps up with cat on a socket ----
+
+READER = os.path.abspath(os.environ.get("LINE_READER", os.path.join(os.path.dirname(SPLASH), "bench", "line_reader")))
+
+
+def run_reader(fd, send, needle, count, program=None, out_fd=-1, **popen):
+    """(bytes, seconds to the first byte, seconds to the end, the program's CPU seconds or None,
+    the rate from the first read to the end in bytes per second: a started program's own start left out)."""
+    args = [READER, str(fd), send, needle, str(count)]
+    if program:
+        args += [str(out_fd)] + program
+    keep = tuple(f for f in (fd, out_fd) if f >= 0)
+    done = subprocess.run(args, pass_fds=keep, capture_output=True, text=True, timeout=90, **popen)
+    if done.returncode != 0:
+        raise SystemExit("line_reader: %s %s" % (done.stdout.strip(), done.stderr.strip()))
+    got, first_read, first, end, cpu = (int(v) for v in done.stdout.split())
+    rate = (got - first_read) * 1e9 / (end - first) if end > first else 0
+    return got, first / 1e9, end / 1e9, None if cpu < 0 else cpu / 1e6, rate
+
+
+def cpu_seconds(pid):
+    """Time on a CPU of every thread of pid (schedstat, nanoseconds)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
+
+
+def door_read_once(kind, size):
+    """The title of size bytes from the key to the next pause: MB/s and the door's CPU ms per MiB."""
+    wire, pid, stop = start_display_door(kind, False, size)
+    try:
+        c0 = cpu_seconds(pid)
+        got, _, seconds, _, _ = run_reader(wire.fileno(), " ", "ANY KEY", size)
+        c1 = cpu_seconds(pid)
+    finally:
+        stop()
+    return {"mbps": got / seconds / 1e6, "cpu_ms_mib": (c1 - c0) * 1000 / (got / (1 << 20))}
+
+
+def cat_read_once(kind, size):
+    """cat's loop (reads of 128 KiB written whole) of the same file into the same kind of line, read
+    by the same reader: forked ready before the clock starts, so a program's start is not counted."""
+    with tempfile.NamedTemporaryFile(prefix="splash-bench-") as f:
+        f.write(ansi_art(size))
+        f.flush()
+        wire, name, keep, close_line = caller_line(kind)
+        target = os.open(name, os.O_WRONLY | os.O_NOCTTY) if kind == "pty" else keep[0].fileno()
+        try:
+            got, _, seconds, cpu, _ = run_reader(wire.fileno(), "", "", size, ["=copy", f.name], target)
+        finally:
+            if kind == "pty":
+                os.close(target)
+            for k in keep:
+                k.close()
+            close_line()
+    return {"mbps": got / seconds / 1e6, "cpu_ms_mib": cpu * 1000 / (got / (1 << 20))}
+
+
+def ratio_rows(name, pairs, key, fmt, unit, door_goal="", ratio_goal=""):
+    return [
+        ("%s: door%s" % (name, unit), spread([d[key] for d, _ in pairs], fmt), door_goal),
+        ("%s: cat%s" % (name, unit), spread([c[key] for _, c in pairs], fmt), ""),
+        ("%s: door/cat%s" % (name, unit), spread([d[key] / c[key] for d, c in pairs], "%.2f"), ratio_goal),
+    ]
+
+
+def reader_rows(rounds=DISPLAY_ROUNDS):
+    """Display speed and CPU, read in C, door and cat pair by pair (min/median/max of rounds)."""
+    if not os.access(READER, os.X_OK):
+        return [("display read in C", "no %s" % READER, "")]
+    rows = []
+    for kind, size, goal in (("pty", ART_SIZE, ">= 0.9"), ("socket", ART_SIZE, ">= 0.5"),
+                             ("socket", 16 * ART_SIZE, ">= 0.5")):
+        pairs = [(door_read_once(kind, size), cat_read_once(kind, size)) for _ in range(rounds)]
+        name = "display %d MiB ANSI, %s, C reader" % (size >> 20, kind)
+        rows += ratio_rows(name, pairs, "mbps", "%.0f", " MB/s", ratio_goal=goal)
+        rows += ratio_rows(name, pairs, "cpu_ms_mib", "%.2f", " CPU ms/MiB", door_goal="<= 3 ms")
+    return rows
+
+
+def start_up_once(program, needle):
+    """Seconds from the start of program to its first byte on a remote pty, and to needle."""
+    board = Board()
+    board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
+    cfg = board.config("DOOR.SYS")
+    wire, name, _, close_line = caller_line("pty")
+    env = dict(os.environ, TZ="UTC", SPLASH_COM1=name, SPLASH_HEADLESS="1")
+    target = os.open(name, os.O_WRONLY | os.O_NOCTTY)
+    try:
+        if program == "cat":
+            cmd = ["cat", board.path("TITLE")]
+        else:
+            cmd = [SPLASH, cfg]
+        _, first, end, _, _ = run_reader(wire.fileno(), "", needle, 1, cmd, target, cwd=board.dir, env=env)
+    finally:
+        os.close(target)
+        close_line()
+        board.close()
+    return first, end
+
+
+def start_up_rows(rounds=DISPLAY_ROUNDS):
+    if not os.access(READER, os.X_OK):
+        return []
+    pairs = [(start_up_once(SPLASH, "ANY KEY"), start_up_once("cat", "TITLE SCREEN")) for _ in range(rounds)]
+    return [
+        ("start-up to the first byte, remote pty: door (of %d)" % rounds,
+         spread([d[0] * 1000 for d, _ in pairs], "%.2f") + " ms", ""),
+        ("start-up to its first pause shown: door", spread([d[1] * 1000 for d, _ in pairs], "%.2f") + " ms", ""),
+        ("start-up to the first byte: cat TITLE", spread([c[0] * 1000 for _, c in pairs], "%.2f") + " ms", ""),
+        ("start-up to the first byte: door/cat", spread([d[0] / c[0] for d, c in pairs], "%.2f"), "<= 1.5"),
+    ]
+
+
+def private_kib(pid):
+    """Private_Clean + Private_Dirty of pid (smaps_rollup), KiB."""
+    total = 0
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                total += int(line.split()[1])
+    return total
+
+
+def memory_rows(nodes=50):
+    """Private memory of each of nodes idle doors at their first pause, and of an idle cat."""
+    doors, cats = [], []
+    try:
+        for n in range(nodes):
+            board = Board()
+            board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR", node=n + 1))
+            cfg = board.config("DOOR.SYS")
+            wire, name, _, close_line = caller_line("pty")
+            env = dict(os.environ, TZ="UTC", SPLASH_COM1=name, SPLASH_HEADLESS="1")
+            proc = subprocess.Popen([SPLASH, cfg], cwd=board.dir, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            doors.append((board, wire, close_line, proc))
+        for _, wire, _, _ in doors:
+            wire.until(b"ANY KEY", timeout=30)
+        for _ in range(5):
+            master, slave = pty.openpty()
+            cats.append((master, slave, subprocess.Popen(["cat"], stdin=slave, stdout=subprocess.DEVNULL)))
+        time.sleep(0.5)
+        door_kib = [private_kib(p.pid) for _, _, _, p in doors]
+        cat_kib = [private_kib(p.pid) for _, _, p in cats]
+    finally:
+        for board, _, close_line, proc in doors:
+            proc.kill()
+            proc.wait()
+            close_line()
+            board.close()
+        for master, slave, proc in cats:
+            proc.kill()
+            proc.wait()
+            os.close(master)
+            os.close(slave)
+    return [
+        ("private memory per idle door, %d nodes (smaps_rollup)" % nodes, spread(door_kib, "%.0f") + " KiB",
+         "<= 200 KiB"),
+        ("private memory of an idle cat (of %d)" % len(cat_kib), spread(cat_kib, "%.0f") + " KiB", ""),
+        ("private memory, door/cat (medians)", "%.2f" % (statistics.median(door_kib) / statistics.median(cat_kib)),
+         ""),
+    ]
+
+
 def mbps(r):
     return r["shown"] / r["seconds"] / 1e6
 
@@ -479,7 +646,18 @@ def display_rows(rounds=DISPLAY_ROUNDS):
     return rows
 
 
+def print_rows(rows):
+    w = max(len(r[0]) for r in rows)
+    print("%-*s  %-22s %s" % (w, "measure", "value", "target"))
+    for name, value, target in rows:
+        print("%-*s  %-22s %s" % (w, name, value, target))
+
+
 def main():
+    only = os.environ.get("BENCH_ONLY")  # e.g. "reader,start_up,memory": just those rows
+    if only:
+        print_rows(sum((globals()[n + "_rows"]() for n in only.split(",")), []))
+        return
     board = Board()
     art = ansi_art(1 << 20)
     board.write("TITLEG", art)
@@ -546,14 +724,12 @@ def main():
         ("start-up to first byte", "%.1f ms" % (first_byte * 1000), "< 20 ms"),
     ]
     if os.environ.get("BENCH_DISPLAY", "1") != "0":
+        rows += reader_rows() + start_up_rows() + memory_rows()
         rows += display_rows()
     rows += hang_up_rows()
     if os.environ.get("BENCH_KEYS", "1") != "0":
         rows += key_rows()
-    w = max(len(r[0]) for r in rows)
-    print("%-*s  %-22s %s" % (w, "measure", "value", "target"))
-    for name, value, target in rows:
-        print("%-*s  %-22s %s" % (w, name, value, target))
+    print_rows(rows)
 
 
 if __name__ == "__main__":
