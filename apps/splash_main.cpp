@@ -13,6 +13,7 @@
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "game/game.h"
+#include "game/node_check.h"
 #include "platform/attach_terminal.h"
 #include "platform/event_log.h"
 #include "platform/signals.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char kHelp[] =
     "Usage: splash CONFIG-FILE [OPTION]...\n"
+    "       splash --check CONFIG-FILE [OPTION]...\n"
     "SPLASH, the Splashtank door game. A board runs it for a caller with the name of a door\n"
     "configuration file (four lines: drop file, board name, sysop's first and last name).\n"
     "Options, in any case, anywhere after the configuration file:\n"
@@ -32,6 +34,9 @@ constexpr const char kHelp[] =
     "  NETWORK          network mode (the game data are locked in any case)\n"
     "  IRQ=N ADDR=&HHEX PS2\n"
     "                   the port's interrupt, address and port table (old boards)\n"
+    "  --check          check the node as a session would read it (configuration file,\n"
+    "                   drop file, line, game files, write-back, log, attach folder), one\n"
+    "                   line per item; changes nothing; exit status as the session's\n"
     "  --help           this text\n"
     "  --version        the version\n"
     "Settings in the environment:\n"
@@ -74,10 +79,20 @@ int main(int argc, char** argv) {
     std::puts("splash (Splashtank) " SPLASH_VERSION);
     return 0;
   }
+  const bool check = argc >= 2 && std::strcmp(argv[1], "--check") == 0;
   std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
+  for (int i = check ? 2 : 1; i < argc; ++i) {
+    if (!commandLine.empty()) commandLine += ' ';
     commandLine += argv[i];
+  }
+  if (check) {
+    game::NodeCheckSettings settings;
+    if (const char* v = std::getenv("SPLASH_LOG")) settings.logPath = v;
+    if (const char* v = std::getenv("SPLASH_ATTACH_DIR")) settings.attachDir = v;
+    std::string report;
+    int status = game::CheckNode(commandLine, settings, report);
+    std::fputs(report.c_str(), stdout);
+    return status;
   }
   platform::InstallSignalHandlers();
   platform::SystemClock clock;

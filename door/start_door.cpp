@@ -233,14 +233,14 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
 }
 
 DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, const LineFacts& facts,
-                                  std::string& problem) {
+                                  std::string& problem, bool checkLine) {
   std::string why, bytes;
   if (!files::ReadWholeFile(s.DropFilePath, bytes, &why)) {
     problem = "Could not read ( " + s.DropFilePath + " ): " + ReasonOnly(why);
     return {};
   }
   DropFileRead read = ParseDropFile(format, bytes, s, facts);
-  if (read.problem.empty() && !read.lineName.empty()) {
+  if (checkLine && read.problem.empty() && !read.lineName.empty()) {
     int fd = platform::StreamLineFd(read.lineName);
     std::string on = "line " + std::to_string(read.namedOn) + ": ";
     if (std::string lineWhy = platform::StreamLineProblem(read.lineName); !lineWhy.empty())

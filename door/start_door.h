@@ -33,10 +33,11 @@ std::string NormaliseCommandLine(std::string_view raw);
 // The fixed settings start-up stores before the hand-over (colours, menu keys and hints,
 // inactivity limit, accepted characters, the file-not-found text), in that order.
 void StoreFixedDefaults(frame::DoorState& s);
-// The drop file read and parsed into the state and the line it names checked (nothing opened
-// or changed). problem: the message start-up ends with when the file cannot serve.
+// The drop file read and parsed into the state and, with checkLine, the descriptor it names
+// checked (nothing opened or changed). problem: the message start-up ends with when the file
+// cannot serve.
 DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, const LineFacts& facts,
-                                  std::string& problem);
+                                  std::string& problem, bool checkLine = true);
 // The drop file of BoardType's format read and parsed, the caller's line opened and the time
 // started (or the local login run). Ends the program when the file cannot serve.
 void ReadDropFile(frame::Door& d);

@@ -6,14 +6,17 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/output_queue.h"
@@ -129,6 +132,20 @@ std::string NotATerminal(int fd) {
   if (S_ISREG(st.st_mode)) return "a plain file, not a terminal";
   if (S_ISFIFO(st.st_mode)) return "a pipe, not a terminal";
   return "a device that is not a terminal";
+}
+
+// A character device the tty layer drives: sysfs names its subsystem; pty slaves (majors
+// 136 to 143) have no sysfs entry.
+bool IsTerminalDevice(dev_t device) {
+  unsigned maj = major(device);
+  if (maj >= 136 && maj <= 143) return true;
+  char link[PATH_MAX];
+  std::string sys =
+      "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(minor(device)) + "/subsystem";
+  ssize_t n = readlink(sys.c_str(), link, sizeof link - 1);
+  if (n < 0) return true;  // no sysfs to ask: the open will tell
+  std::string_view target(link, static_cast<size_t>(n));
+  return target.size() >= 4 && target.substr(target.size() - 4) == "/tty";
 }
 
 class TermiosDevice : public SerialDevice {
@@ -254,6 +271,17 @@ class TermiosDevice : public SerialDevice {
 };
 
 }  // namespace
+
+std::string DeviceLineProblem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return OpenFailure(path, errno);
+  if (S_ISDIR(st.st_mode)) return OpenFailure(path, EISDIR);
+  if (S_ISREG(st.st_mode)) return "a plain file, not a terminal";
+  if (S_ISFIFO(st.st_mode)) return "a pipe, not a terminal";
+  if (!S_ISCHR(st.st_mode) || !IsTerminalDevice(st.st_rdev)) return "a device that is not a terminal";
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return OpenFailure(path, errno);
+  return "";
+}
 
 std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
   auto named = named_.find(port);

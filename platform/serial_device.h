@@ -25,6 +25,11 @@ constexpr uint8_t kModemRing = 0x40;
 constexpr uint8_t kModemDsr = 0x20;
 constexpr uint8_t kModemCts = 0x10;
 
+// Why the device at path cannot carry a caller, found without opening it (opening a UART
+// raises DTR): not there, not a terminal, or not open to this user for reading and writing.
+// Empty when it looks usable.
+std::string DeviceLineProblem(const std::string& path);
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
