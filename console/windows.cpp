@@ -354,6 +354,16 @@ int WinPrint(Windows& w, int window, std::string_view text) {
   return 0;
 }
 
+int WinPrintGlyphs(Windows& w, int window, std::string_view text) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined) return kUndefinedWindow;
+  // The reader is left as it is: a sequence the door's own text has under way goes on after.
+  for (char c : text) Show(w, win, static_cast<uint8_t>(c));
+  MoveHardwareCursor(w, win);
+  return 0;
+}
+
 int WinGetCursor(const Windows& w, int window, int& row, int& col) {
   if (!ValidNumber(window)) return kBadWindow;
   const Window& win = w.win[static_cast<size_t>(window)];

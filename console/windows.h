@@ -41,6 +41,9 @@ struct Windows {
 [[nodiscard]] int WinAnsiOn(Windows& w, int window);
 [[nodiscard]] int WinSetVideoSegment(Windows& w, int window, uint16_t segment);
 [[nodiscard]] int WinPrint(Windows& w, int window, std::string_view text);
+// Every byte shown as its CP437 glyph (a control code or ESC too), wrapping as WinPrint wraps:
+// for text someone else typed, which must never move the cursor, clear or ring anything.
+[[nodiscard]] int WinPrintGlyphs(Windows& w, int window, std::string_view text);
 [[nodiscard]] int WinGetCursor(const Windows& w, int window, int& row, int& col);
 [[nodiscard]] int WinLocate(Windows& w, int window, int row, int col);
 [[nodiscard]] int WinClear(Windows& w, int window);

@@ -315,6 +315,34 @@ TEST(WinPrint, PlainWriterShowsEscapeSequences) {
   EXPECT_EQ(v.RowText(1).substr(0, 4), "\x1b[2J");
 }
 
+// Someone else's typing: every byte a cell, nothing acted on, on screen or around it.
+TEST(WinPrintGlyphs, EveryByteIsACellAndNothingActs) {
+  Screen s;
+  int bells = 0;
+  s.w.bell = [&] { ++bells; };
+  ASSERT_EQ(WinPrint(s.w, 1, "keep\r\n\x1b[33mline two "), 0);
+  using namespace std::string_literals;
+  const std::string typed = "\x1b[2J\x1b[1;1H\a\b\t\n\f\r\x9b\x00!"s;
+  ASSERT_EQ(WinPrintGlyphs(s.w, 1, typed), 0);
+  EXPECT_EQ(bells, 0);
+  EXPECT_EQ(s.Row(1, 1, 4), "keep");
+  EXPECT_EQ(s.Row(2, 1, 9), "line two ");
+  for (size_t i = 0; i < typed.size(); ++i)
+    EXPECT_EQ(s.video.At(2, 10 + static_cast<int>(i)).ch, static_cast<uint8_t>(typed[i])) << i;
+  EXPECT_EQ(s.Attr(2, 10), 0x06) << "the window's colour";
+  EXPECT_EQ(s.Cursor(1), std::make_pair(2, 10 + static_cast<int>(typed.size())));
+  EXPECT_EQ(s.video.cursorCol, 10 + static_cast<int>(typed.size()));
+  // Wraps at the edge as text does, and the door's own sequences still act after it.
+  ASSERT_EQ(WinPrintGlyphs(s.w, 1, std::string(80, '\x1b')), 0);
+  EXPECT_EQ(s.Cursor(1).first, 3);
+  ASSERT_EQ(WinPrint(s.w, 1, "\x1b[2J"), 0);
+  EXPECT_EQ(s.Row(1, 1, 4), "    ");
+  EXPECT_EQ(WinPrintGlyphs(s.w, 3, "x"), kBadWindow);
+  platform::VideoBuffer v;
+  Windows none{v};
+  EXPECT_EQ(WinPrintGlyphs(none, 1, "x"), kUndefinedWindow);
+}
+
 TEST(WinPrint, EveryChangeIsAnnouncedToThePresenter) {
   Screen s;
   uint64_t g = s.video.generation;

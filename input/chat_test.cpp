@@ -122,6 +122,64 @@ TEST(Chat, ALineWithoutABlankGoesOnBelow) {
   EXPECT_EQ(c.t.ScreenRow(row + 1).substr(0, 3), "yz ");
 }
 
+// A caller's escapes in a chat or an answer: the caller's own screen gets them back byte for
+// byte, the sysop's shows their glyphs and nothing else changes there (no clear, no cursor
+// move, no bell). The same run with as many plain letters is the measure of "nothing else".
+TEST(Chat, CallersEscapesAreGlyphsOnTheSysopsScreen) {
+  using namespace std::string_literals;
+  const std::string hostile = "\x1b[2J\x1b[1;1HPWNED\x1b[25;1H\a\f\x1b[31m\x9b"s;
+  const std::string tame(hostile.size(), 'x');
+  struct Run {
+    platform::VideoBuffer video;
+    std::string sent;
+    int bells = 0;
+  };
+  for (bool chat : {true, false}) {
+    auto run = [chat](const std::string& typed) {
+      ChatDoor c;
+      c.t.door.st.GraphicsMode = 1;
+      if (chat) {
+        c.Sysop(platform::keys::F10, 0);
+        c.Caller(typed, 1);
+        c.Caller("\r", 2);
+        c.Sysop("\x1b", 3);
+        c.Caller("\r", 4);
+      } else {
+        c.Caller(typed + "\r", 1);
+      }
+      GetInput(c.t.door, "Name? ", 0, 7);
+      return Run{c.t.door.video, c.line->sent, c.t.terminal.bells};
+    };
+    Run bad = run(hostile), good = run(tame);
+    const char* what = chat ? "chat" : "answer";
+    // The caller's side: exactly the bytes typed, where the tame run has its letters (the
+    // door's own text here has no "x"; a chat sends a colour before each key).
+    std::string expected = good.sent;
+    ASSERT_EQ(Count(expected, "x"), static_cast<int>(tame.size())) << what;
+    for (size_t i = 0, at = 0; i < hostile.size(); ++i, ++at)
+      expected[at = expected.find('x', at)] = hostile[i];
+    EXPECT_EQ(bad.sent, expected) << what;
+    EXPECT_EQ(bad.bells, good.bells) << what;
+    int row = 0;
+    for (int r = 1; r <= 23 && row == 0; ++r)
+      if (good.video.RowText(r).find(tame) != std::string::npos) row = r;
+    ASSERT_GT(row, 0) << what;
+    const int col = static_cast<int>(good.video.RowText(row).find(tame)) + 1;
+    for (int r = 1; r <= 25; ++r) {
+      for (int k = 1; k <= 80; ++k) {
+        bool typedCell = r == row && k >= col && k < col + static_cast<int>(hostile.size());
+        uint8_t want =
+            typedCell ? static_cast<uint8_t>(hostile[static_cast<size_t>(k - col)]) : good.video.At(r, k).ch;
+        ASSERT_EQ(bad.video.At(r, k).ch, want) << what << " row " << r << " column " << k;
+        ASSERT_EQ(bad.video.At(r, k).attr, good.video.At(r, k).attr)
+            << what << " row " << r << " column " << k;
+      }
+    }
+    EXPECT_EQ(bad.video.cursorRow, good.video.cursorRow) << what;
+    EXPECT_EQ(bad.video.cursorCol, good.video.cursorCol) << what;
+  }
+}
+
 TEST(Chat, TimeIsCreditedAndTheWarningsComeBack) {
   ChatDoor c;
   line::StartTimeAccount(c.t.door, 6);

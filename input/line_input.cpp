@@ -29,9 +29,9 @@ int CursorColumn(frame::Door& d) {
   return col;
 }
 
-// A typed key shown on both sides as it is: caller text is never markup.
+// A typed key: the caller gets it back as it is, the local screen shows its glyph.
 void Echo(frame::Door& d, const std::string& key) {
-  output::LocalPrint(d, key, 0);
+  output::LocalPrintGlyphs(d, key);
   output::SendRemote(d, key);
 }
 

@@ -191,6 +191,10 @@ void LocalPrint(frame::Door& d, std::string_view text, int newline) {
   }
 }
 
+void LocalPrintGlyphs(frame::Door& d, std::string_view text) {
+  SPLASH_MUST(console::WinPrintGlyphs(d.win, d.st.CurrentWindow, text));
+}
+
 void LocalLocate(frame::Door& d, int row, int col) {
   SPLASH_MUST(console::WinLocate(d.win, d.st.CurrentWindow, row, col));
 }
@@ -260,7 +264,7 @@ void EraseFrom(frame::Door& d, int col) {
 
 void PlainPrint(frame::Door& d, std::string_view text) {
   SendRemote(d, text);
-  LocalPrint(d, text, 0);
+  LocalPrintGlyphs(d, text);
 }
 
 }  // namespace output

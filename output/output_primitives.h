@@ -44,6 +44,9 @@ void SelectColour(frame::Door& d, std::string& code, int fore, int back);
 std::string AnsiColour(int fore, int back);
 void LocalColour(frame::Door& d, int fore, int back);
 void LocalPrint(frame::Door& d, std::string_view text, int newline);
+// Text someone typed (the caller's keys, names, answers) on the local window: each byte as its
+// glyph, so nothing in it moves the sysop's cursor, clears the screen or rings the bell.
+void LocalPrintGlyphs(frame::Door& d, std::string_view text);
 void LocalLocate(frame::Door& d, int row, int col);
 void LocalPadTo(frame::Door& d, int col);
 void LocalKey(frame::Door& d, int& hit, std::string& key);
@@ -56,7 +59,8 @@ void Locate(frame::Door& d, int& row, int& col);
 void EraseLine(frame::Door& d);
 void EraseFrom(frame::Door& d, int col);
 
-// Text the caller controls (names, typed keys, answers): sent and shown as is, never markup.
+// Text the caller controls (names, typed keys, answers): never markup; sent as is, and shown
+// locally as the glyphs of its bytes (LocalPrintGlyphs).
 void PlainPrint(frame::Door& d, std::string_view text);
 
 }  // namespace output

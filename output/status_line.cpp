@@ -24,13 +24,14 @@ constexpr int kLastColumn = 80;
 
 std::string Trimmed(long long v) { return std::to_string(v); }
 
-// Text in the status window, cut so nothing reaches column 80.
+// Text in the status window, cut so nothing reaches column 80; as glyphs, since the caller's
+// name is among it.
 void Put(frame::Door& d, const std::string& text) {
   int row = 0, col = 0;
   SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, row, col));
   int room = kLastColumn - col;
   if (room <= 0) return;
-  output::LocalPrint(d, std::string_view(text).substr(0, static_cast<size_t>(room)), 0);
+  output::LocalPrintGlyphs(d, std::string_view(text).substr(0, static_cast<size_t>(room)));
 }
 
 std::string Clock(frame::Door& d) {
