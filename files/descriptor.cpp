@@ -1,6 +1,8 @@
 #include "files/descriptor.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +11,30 @@
 
 namespace files {
 
+namespace {
+
+// The path refusing a symbolic link in any component, so a folder swapped for a link after
+// FollowLinks looked is refused too. Where the kernel (or a system-call filter) has no openat2,
+// only the last component is guarded.
+int OpenWithoutLinks(const std::string& path, int flags, mode_t mode) {
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  int fd;
+  do {
+    fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+  return ::open(path.c_str(), flags, mode);
+}
+
+}  // namespace
+
 int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* error, int* openErrno,
                   struct stat* st) {
   if (openErrno) *openErrno = 0;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+  int fd = OpenWithoutLinks(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   if (fd < 0) {
     if (openErrno) *openErrno = errno;
     Fail(error, FileError(path, errno));

@@ -9,10 +9,11 @@
 
 namespace files {
 
-// Opens path (already resolved) refusing a link in its last component, without waiting (a FIFO
-// or a device planted at the name cannot hold the open up), and refuses anything but a plain
-// file ("is a folder", "is not a plain file"). -1 with "path: reason"; when the open itself
-// failed its errno is in *openErrno. *st, when given, is the file's status.
+// Opens path (already resolved, as FollowLinks leaves it) refusing a symbolic link in any of its
+// components, without waiting (a FIFO or a device planted at the name cannot hold the open up),
+// and refuses anything but a plain file ("is a folder", "is not a plain file"). -1 with
+// "path: reason"; when the open itself failed its errno is in *openErrno. *st, when given, is
+// the file's status.
 int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* error,
                   int* openErrno = nullptr, struct stat* st = nullptr);
 

@@ -1,6 +1,7 @@
 // Files another user could have planted in a folder others can write: links, lock files, FIFOs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <filesystem>
 
 #include "files/append.h"
+#include "files/descriptor.h"
 #include "files/lock.h"
 #include "files/paths.h"
+#include "files/private_file.h"
 #include "files/read.h"
 #include "files/replace.h"
 #include "tests/support/ordinary_user.h"
@@ -73,6 +76,43 @@ TEST(FollowLinks, AnotherUsersLinkOnlyInAFolderNobodyElseCanWrite) {
   EXPECT_EQ(target, t.File("secret"));
 }
 
+// A folder link on the way is judged like the last component: in its own folder, by its owner.
+TEST(FollowLinks, EveryLinkOnTheWayIsChecked) {
+  SKIP_UNLESS_ROOT();
+  TempFolder t;
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0777), 0);  // a world-writable spool folder
+  fs::create_directories(t.File("hers"));
+  t.Write("hers/DOOR.SYS", "her drop file");
+  fs::create_directories(t.File("real"));
+  t.Write("real/DOOR.SYS", "the board's");
+  PlantLink(t.File("hers"), t.File("node1"));
+  fs::create_symlink("real", t.File("node2"));  // the door's own: followed, relative to its folder
+  fs::create_symlink("node2", t.File("node3"));
+
+  std::string target, error;
+  EXPECT_FALSE(FollowLinks(t.File("node1/DOOR.SYS"), target, &error));
+  EXPECT_EQ(error, t.File("node1") +
+                       ": a symbolic link of another user, in a folder others can write; not followed");
+  ASSERT_TRUE(FollowLinks(t.File("node3/DOOR.SYS"), target, &error)) << error;
+  EXPECT_EQ(target, t.File("real/DOOR.SYS")) << "no link left on the way";
+  ASSERT_TRUE(FollowLinks(t.File("node3/missing/x"), target, &error)) << error;
+  EXPECT_EQ(target, t.File("real/missing/x"));
+
+  std::string out;
+  EXPECT_FALSE(ReadWholeFile(t.File("node1/DOOR.SYS"), out, &error));
+  EXPECT_FALSE(AtomicReplace(t.File("node1/DOOR.SYS"), "written back", &error));
+  EXPECT_FALSE(AppendRecord(t.File("node1/DOOR.SYS"), "x", &error));
+  EXPECT_EQ(t.Read("hers/DOOR.SYS"), "her drop file");
+  ASSERT_TRUE(AtomicReplace(t.File("node3/DOOR.SYS"), "written back", &error)) << error;
+  EXPECT_EQ(t.Read("real/DOOR.SYS"), "written back");
+
+  // A folder swapped for a link after the check is refused at the open itself.
+  std::string why;
+  int err = 0;
+  EXPECT_EQ(OpenPlainFile(t.File("node2/DOOR.SYS"), O_RDONLY, 0, &why, &err), -1);
+  EXPECT_EQ(err, ELOOP);
+}
+
 // A planted link makes the door read, write or create nothing of its choosing.
 TEST(PlantedLink, NothingIsReadWrittenOrCreatedThroughIt) {
   SKIP_UNLESS_ROOT();
@@ -132,6 +172,100 @@ TEST(FileLock, AFolderWithoutWritePermissionSaysSo) {
     return l.Held() ? std::string("held") : l.Error();
   });
   EXPECT_EQ(said, lock + ": Permission denied");
+}
+
+// A child that gives root up and keeps the lock file open for reading with a read lock and a
+// flock, as any user who could read it could; it holds them until killed.
+pid_t ReaderHoldingTheLockFile(const std::string& path, int& ready) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    char said = 'n';
+    if (::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0) {
+      int fd = ::open(path.c_str(), O_RDONLY);
+      struct flock fl {};
+      fl.l_type = F_RDLCK;
+      fl.l_whence = SEEK_SET;
+      if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) said = 'y';
+    }
+    (void)!::write(fds[1], &said, 1);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  ready = fds[0];
+  return pid;
+}
+
+// Reading the lock file is not enough to hold the lock: a lock file older versions left
+// readable (0644) is replaced by a private one, even while a reader sits on it, and then she
+// cannot even open it.
+TEST(FileLock, OnlyWhoMayWriteItCanHoldIt) {
+  SKIP_UNLESS_ROOT();
+  TempFolder t;
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
+  const std::string lock = t.File("SYSOP.LCK");
+  t.Write("SYSOP.LCK", "");
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  int ready = -1;
+  pid_t reader = ReaderHoldingTheLockFile(lock, ready);
+  ASSERT_GT(reader, 0);
+  char said = 0;
+  ASSERT_EQ(::read(ready, &said, 1), 1);
+  ASSERT_EQ(said, 'y') << "a reader could lock the old file";
+  {
+    FileLock held(lock, 2000);
+    EXPECT_TRUE(held.Held()) << held.Error();
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    FileLock second(lock, 100);
+    EXPECT_FALSE(second.Held()) << "two holders in one process exclude each other";
+  }
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
+  ::close(ready);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(t.Path())) ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary lock file left";
+
+  std::string said2 = testing_support::AsOrdinaryUser([&] {
+    FileLock l(lock, 10000);  // refused at once, not after the wait
+    return l.Held() ? std::string("held") : l.Error();
+  });
+  EXPECT_EQ(said2, lock + ": Permission denied");
+}
+
+// Boards whose nodes run as several users of one group share SYSOP.DAT through the group: the
+// lock follows the data file's group when that group may write it, and nobody else.
+TEST(FileLock, AGroupThatMayWriteTheDataMayHoldTheLock) {
+  SKIP_UNLESS_ROOT();
+  struct Case {
+    mode_t data;
+    mode_t lockMode;
+    const char* ordinaryUser;
+  };
+  for (const Case& c : {Case{0664, 0660, "held"}, Case{0644, 0600, "denied"}, Case{0666, 0660, "held"}}) {
+    TempFolder t;
+    ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
+    t.Write("SYSOP.DAT", "x");
+    const std::string data = t.File("SYSOP.DAT"), lock = t.File("SYSOP.LCK");
+    ASSERT_EQ(::chown(data.c_str(), 0, kOtherUser), 0);
+    ASSERT_EQ(::chmod(data.c_str(), c.data), 0);
+    { FileLock made(lock, 100, data); }
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.lockMode) << std::oct << c.data;
+    if (c.lockMode == 0660) {
+      EXPECT_EQ(st.st_gid, kOtherUser);
+    }
+    std::string said = testing_support::AsOrdinaryUser([&] {
+      FileLock l(lock, 100);
+      return l.Held() ? std::string("held") : l.Error().ends_with("Permission denied") ? "denied" : l.Error();
+    });
+    EXPECT_EQ(said, c.ordinaryUser) << std::oct << c.data;
+  }
 }
 
 TEST(RemoveStaleTemporaries, OnlyTheTemporariesOfThatFile) {

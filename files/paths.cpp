@@ -158,24 +158,46 @@ bool FileExists(std::string_view name) {
 
 bool FollowLinks(std::string_view path, std::string& target, std::string* error) {
   std::string p(path);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+  int hops = 0;
+  // Each pass looks at the components from the first; the first link met is checked in its own
+  // folder, replaced by what it says, and the walk starts again. A pass that meets no link ends.
+  for (;;) {
+    bool replaced = false;
+    size_t pos = 0;
+    while (pos < p.size()) {
+      size_t start = p.find_first_not_of('/', pos);
+      if (start == std::string::npos) break;
+      size_t end = p.find('/', start);
+      if (end == std::string::npos) end = p.size();
+      pos = end;
+      std::string_view part(p.data() + start, end - start);
+      if (part == "." || part == "..") continue;
+      std::string prefix = p.substr(0, end);
+      struct stat st {};
+      // Missing (or not a folder): nothing below it can be a link, and the open says why.
+      if (lstat(prefix.c_str(), &st) != 0) break;
+      if (!S_ISLNK(st.st_mode)) continue;
+      if (++hops > 40) return Fail(error, FileError(path, ELOOP));
+      if (!MayFollow(prefix, st))
+        return Fail(
+            error,
+            FileError(prefix, "a symbolic link of another user, in a folder others can write; not followed"));
+      std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+      ssize_t n = readlink(prefix.c_str(), buf.data(), buf.size());
+      if (n < 0) return Fail(error, FileError(prefix, errno));
+      if (static_cast<size_t>(n) >= buf.size())
+        return Fail(error, FileError(prefix, ENAMETOOLONG));  // changed meanwhile
+      std::string to(buf.data(), static_cast<size_t>(n));
+      std::string rest = p.substr(end);
+      p = (!to.empty() && to.front() == '/' ? to : JoinPath(FolderPart(prefix), to)) + rest;
+      replaced = true;
+      break;
+    }
+    if (!replaced) {
       target = p;
       return true;
     }
-    if (!MayFollow(p, st))
-      return Fail(
-          error, FileError(p, "a symbolic link of another user, in a folder others can write; not followed"));
-    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
-    if (n < 0) return Fail(error, FileError(p, errno));
-    if (static_cast<size_t>(n) >= buf.size())
-      return Fail(error, FileError(p, ENAMETOOLONG));  // changed meanwhile
-    std::string to(buf.data(), static_cast<size_t>(n));
-    p = !to.empty() && to.front() == '/' ? to : JoinPath(FolderPart(p), to);
   }
-  return Fail(error, FileError(path, ELOOP));
 }
 
 }  // namespace files

@@ -17,11 +17,12 @@ std::string ResolvePath(std::string_view name);
 // folder is missing counts as present, as the old search did.
 bool FileExists(std::string_view name);
 
-// The file a name leads to. A symbolic link in the last component is followed, link by link,
-// only when the link belongs to the door's user or root, or when its folder can be written by
-// nobody but the door's user and root; a link another user could have planted there is refused
-// ("path: ..."), so it never makes the door create, read, write or show a file of its choosing.
-// A name that is no link (or does not exist) is its own target.
+// The file a name leads to, as a path with no symbolic link left in it. Every link on the way (a
+// folder as well as the last component) is followed, link by link, only when the link belongs
+// to the door's user or root, or when its folder can be written by nobody but the door's user
+// and root; a link another user could have planted there is refused ("link: ..."), so it never
+// makes the door create, read, write or show a file of its choosing. A name with no link in it
+// (or that does not exist) is its own target.
 bool FollowLinks(std::string_view path, std::string& target, std::string* error = nullptr);
 
 // The folder part of a path ("" for a bare name, "/" for the root) and a name joined to one.

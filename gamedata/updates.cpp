@@ -31,7 +31,7 @@ bool AddDunks(std::string_view path, int slot, int hits, std::string* error, Sys
   }
   std::string real;
   if (!RealPath(path, real, error)) return false;
-  files::FileLock lock(LockPathFor(real));
+  files::FileLock lock(LockPathFor(real), 10000, real);
   if (!lock.Held()) {
     if (error) *error = lock.Error();
     return false;
@@ -54,7 +54,7 @@ bool AddDunks(std::string_view path, int slot, int hits, std::string* error, Sys
 bool AppendExpression(std::string_view path, const TextEntry& e, std::string* error) {
   std::string real;
   if (!RealPath(path, real, error)) return false;
-  files::FileLock lock(LockPathFor(real));
+  files::FileLock lock(LockPathFor(real), 10000, real);
   if (!lock.Held()) {
     if (error) *error = lock.Error();
     return false;

@@ -11,17 +11,42 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/descriptor.h"
+#include "files/paths.h"
+
 extern char** environ;
 
 namespace platform {
 
 namespace {
 
+// C0 and DEL, the C1 controls as raw bytes (0x9B is CSI to an 8-bit terminal) and in their
+// UTF-8 form (C2 80 to C2 9F, one '?' each): nothing in a line can move a reader's cursor.
 std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        out += '?';
+        ++i;
+        continue;
+      }
+    }
+    bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+    out += control ? '?' : static_cast<char>(c);
+  }
   return out;
+}
+
+// The sysop's log file: links on the way only as the files layer allows, no waiting on a FIFO
+// or a device, a plain file or nothing.
+int OpenLogFile(const std::string& name, std::string& why) {
+  std::string path;
+  if (!files::FollowLinks(name, path, &why)) return -1;
+  return files::OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY, 0600, &why);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -46,9 +71,10 @@ SystemLog::SystemLog(const Clock& clock, const char* fileName) : clock_(clock) {
   ::openlog("splash", LOG_PID | LOG_NDELAY, LOG_USER);
   if (fileName != nullptr && *fileName != '\0') {
     fileName_ = fileName;
-    fd_ = ::open(fileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    std::string problem;
+    fd_ = OpenLogFile(fileName_, problem);
     if (fd_ < 0) {
-      std::string why = "SPLASH_LOG ( " + fileName_ + " ) cannot be opened: " + std::strerror(errno);
+      std::string why = "SPLASH_LOG ( " + fileName_ + " ) cannot be opened: " + problem;
       ::syslog(LOG_WARNING, "%s", Printable(why).c_str());
       fileProblemTold_ = true;
     }
@@ -71,10 +97,18 @@ void SystemLog::Write(std::string_view text) {
   do {
     n = ::write(fd_, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
+  int err = errno;
+  if (n > 0 && n < static_cast<ssize_t>(line.size())) {
+    // A full disk took only the start of the line: take it back while the file still ends
+    // with it, so the next line (this node's or another's) starts a line of its own.
+    off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    struct stat st {};
+    if (end >= n && ::fstat(fd_, &st) == 0 && st.st_size == end) (void)!::ftruncate(fd_, end - n);
+  }
   if (n != static_cast<ssize_t>(line.size()) && !fileProblemTold_) {
     fileProblemTold_ = true;
-    std::string why = "SPLASH_LOG ( " + fileName_ +
-                      " ) cannot be written: " + (n < 0 ? std::strerror(errno) : "short write");
+    std::string why = "SPLASH_LOG ( " + fileName_ + " ) cannot be written: " +
+                      (n < 0 ? std::strerror(err) : "only part of a line could be written");
     ::syslog(LOG_WARNING, "%s", Printable(why).c_str());
   }
 }
