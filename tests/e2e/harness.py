@@ -4,6 +4,7 @@ The caller's screen is rendered by pyte, an independent terminal emulator, so a 
 sequence shows as a wrong screen. Every wait is bounded in time.
 """
 
+import atexit
 import os
 import pty
 import select
@@ -25,6 +26,29 @@ SPLASH = os.environ.get("SPLASH_BIN", "splash")
 SANITIZED = os.environ.get("SPLASH_SANITIZED") == "1"
 SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 SAMPLE = os.path.join(SOURCE, "sample")
+
+
+_boards = []
+
+
+def installed_boards():
+    """boards/ as cmake --install leaves it, for this build: copies whose /usr/local paths name
+    the build's programs and the copies themselves. Made once per test process."""
+    if not _boards:
+        top = tempfile.mkdtemp(prefix="splash-boards-")
+        atexit.register(shutil.rmtree, top, True)
+        build = os.path.dirname(os.path.abspath(SPLASH))
+        os.mkdir(os.path.join(top, "boards"))
+        for name in os.listdir(os.path.join(SOURCE, "boards")):
+            src, dst = os.path.join(SOURCE, "boards", name), os.path.join(top, "boards", name)
+            with open(src, encoding="utf-8") as f:
+                text = f.read()
+            text = text.replace("/usr/local/bin/", build + "/").replace("/usr/local/share/splashtank/", top + "/")
+            with open(dst, "w", encoding="utf-8") as f:
+                f.write(text)
+            shutil.copymode(src, dst)
+        _boards.append(os.path.join(top, "boards"))
+    return _boards[0]
 
 
 def crlf(*lines):

@@ -15,11 +15,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SOURCE, SPLASH, Board, Caller, play_game  # noqa: E402
+from harness import SOURCE, SPLASH, Board, Caller, installed_boards, play_game  # noqa: E402
 from test_modern_lines import DO, ECHO, IAC, SGA, WILL, TelnetCaller, own_pty_as_ctty  # noqa: E402
 
 BOARDS = os.path.join(SOURCE, "boards")
-BUILD = os.path.dirname(os.path.abspath(SPLASH))
 
 
 def read(name):
@@ -76,8 +75,8 @@ class BoardScripts(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def env(self, **more):
-        e = dict(os.environ, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""), TZ="UTC",
-                 SPLASH_GAME=self.board.dir, TMPDIR=self.tmp)
+        # A board's bare environment: the wrappers run the programs by their installed paths.
+        e = dict(os.environ, PATH="/usr/bin:/bin", TZ="UTC", SPLASH_GAME=self.board.dir, TMPDIR=self.tmp)
         for name in ("SPLASH_COM1", "SPLASH_HEADLESS"):
             e.pop(name, None)
         e.update(more)
@@ -93,12 +92,7 @@ class BoardScripts(unittest.TestCase):
     def test_units_verify(self):
         if shutil.which("systemd-analyze") is None:
             self.skipTest("systemd-analyze is not installed")
-        folder = tempfile.mkdtemp(dir=self.tmp)
-        for name in ("splash.socket", "splash@.service"):
-            text = read(name).replace("/usr/local/share/splashtank/boards", BOARDS)
-            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run(["systemd-analyze", "verify", "splash.socket", "splash@.service"], cwd=folder,
+        done = subprocess.run(["systemd-analyze", "verify", "splash.socket", "splash@.service"], cwd=installed_boards(),
                               capture_output=True, timeout=60)
         self.assertEqual((done.returncode, done.stdout + done.stderr), (0, b""))
 
@@ -108,7 +102,7 @@ class BoardScripts(unittest.TestCase):
         self.assertEqual(service[("Service", "StandardInput")], ["socket"])
         self.assertEqual(service[("Service", "StandardOutput")], ["socket"])
         program, *args = service[("Service", "ExecStart")][0].split()
-        program = os.path.join(BOARDS, os.path.basename(program))
+        program = os.path.join(installed_boards(), os.path.basename(program))
         # The instance name systemd gives a connection: its number, then both ends.
         port = free_port()
         args = [a.replace("%i", "7-127.0.0.1:%d-127.0.0.1:40000" % port) for a in args]
@@ -150,7 +144,7 @@ class BoardScripts(unittest.TestCase):
         caller = Caller()
         try:
             s = caller.slave
-            door = subprocess.Popen([os.path.join(BOARDS, "splash-modem")], env=self.env(TERM="xterm"),
+            door = subprocess.Popen([os.path.join(installed_boards(), "splash-modem")], env=self.env(TERM="xterm"),
                                     stdin=s, stdout=s, stderr=s, start_new_session=True,
                                     preexec_fn=own_pty_as_ctty)
             self.procs.append(door)

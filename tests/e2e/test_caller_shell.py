@@ -21,10 +21,9 @@ import unittest
 import pty
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SOURCE, SPLASH, Board, Caller, crlf, door_sys, to_sysop_prompt  # noqa: E402
+from harness import SPLASH, Board, Caller, crlf, door_sys, installed_boards, to_sysop_prompt  # noqa: E402
 from test_modern_lines import door32_sys, own_pty_as_ctty  # noqa: E402
 
-BOARDS = os.path.join(SOURCE, "boards")
 BUILD = os.path.dirname(os.path.abspath(SPLASH))
 
 # What terminals send for the sysop's keys (xterm, the Linux console, VT100 keypad), and the
@@ -102,8 +101,8 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
 
     def test_no_sysop_key_from_the_caller_reaches_anything(self):
         commands = {
-            "splash-stdio": lambda drop: [os.path.join(BOARDS, "splash-stdio"), drop],
-            "splash-socket": lambda drop: [os.path.join(BOARDS, "splash-socket"), drop],
+            "splash-stdio": lambda drop: [os.path.join(installed_boards(), "splash-stdio"), drop],
+            "splash-socket": lambda drop: [os.path.join(installed_boards(), "splash-socket"), drop],
             # A board that runs the door itself, with nothing set for it.
             "no wrapper": lambda drop: [SPLASH, "DOORCONF.CFG", "DROPFILE=" + drop],
         }
@@ -113,7 +112,7 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
         }
         cases = [(wrapper, command, drop) for wrapper, command in commands.items() for drop in drops]
         # The modem wrapper writes a DOOR.SYS of its own (COM1:, the line named by its tty).
-        cases.append(("splash-modem", lambda drop: [os.path.join(BOARDS, "splash-modem")], None))
+        cases.append(("splash-modem", lambda drop: [os.path.join(installed_boards(), "splash-modem")], None))
         for wrapper, command, drop_what in cases:
             drop_name, drop_bytes = drops.get(drop_what, ("unused.sys", b""))
             with self.subTest(wrapper=wrapper, drop=drop_what):

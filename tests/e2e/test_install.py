@@ -80,9 +80,22 @@ class Installed(unittest.TestCase):
                                         os.path.join(SOURCE, "sample", name), shallow=False), name)
         for name in os.listdir(os.path.join(SOURCE, "boards")):
             installed = self.at("share/splashtank/boards", name)
-            self.assertTrue(filecmp.cmp(installed, os.path.join(SOURCE, "boards", name), shallow=False), name)
+            with open(os.path.join(SOURCE, "boards", name), encoding="utf-8") as f:
+                source = f.read()
+            with open(installed, encoding="utf-8") as f:
+                text = f.read()
+            # Each names the programs and the other board files where this prefix put them.
+            self.assertEqual(text, source.replace("/usr/local/bin/", self.at("bin") + "/")
+                             .replace("/usr/local/share/splashtank/", self.at("share/splashtank") + "/"), name)
+            self.assertNotIn("/usr/local", text, name)
             executable = os.access(os.path.join(SOURCE, "boards", name), os.X_OK)
             self.assertEqual(os.access(installed, os.X_OK), executable, name)
+        self.assertIn(self.at("bin", "splash") + " ", self._board("splash-stdio"))
+        self.assertIn("ExecStart=" + self.at("share/splashtank/boards/splash-inetd"), self._board("splash@.service"))
+
+    def _board(self, name):
+        with open(self.at("share/splashtank/boards", name), encoding="utf-8") as f:
+            return f.read()
 
     def test_installed_programs_and_pages_answer(self):
         for program in ("splash", "spledit", "splash-attach"):
@@ -112,8 +125,8 @@ class Installed(unittest.TestCase):
             os.makedirs(os.path.dirname(drop))
             with open(drop, "wb") as f:
                 f.write(b"\r\n".join(lines))
-            env = dict(os.environ, PATH=self.at("bin") + os.pathsep + os.environ.get("PATH", ""),
-                       SPLASH_GAME=game, SPLASH_HEADLESS="1", TZ="UTC")
+            # A board that hands the door a bare environment: no PATH to the installed programs.
+            env = dict(os.environ, PATH="/usr/bin:/bin", SPLASH_GAME=game, SPLASH_HEADLESS="1", TZ="UTC")
             env.pop("SPLASH_COM1", None)
             door = subprocess.Popen([self.at("share/splashtank/boards/splash-stdio"), drop], cwd=work, env=env,
                                     stdin=caller.slave, stdout=caller.slave, stderr=subprocess.PIPE,
