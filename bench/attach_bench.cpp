@@ -19,7 +19,7 @@ using platform::VideoBuffer;
 
 VideoBuffer Filled(char ch) {
   VideoBuffer v;
-  for (auto& c : v.cells) c.ch = static_cast<uint8_t>(ch);
+  v.Fill({static_cast<uint8_t>(ch), 7});
   return v;
 }
 

@@ -51,7 +51,7 @@ void BM_PresentWholeScreen(benchmark::State& state) {
   uint8_t n = 0;
   for (auto _ : state) {
     ++n;
-    for (auto& c : v.cells) c = {static_cast<uint8_t>(0xB0 + (n & 3)), static_cast<uint8_t>(n & 0x7F)};
+    v.Fill({static_cast<uint8_t>(0xB0 + (n & 3)), static_cast<uint8_t>(n & 0x7F)});
     ++v.generation;
     s.term->Present(v);
   }

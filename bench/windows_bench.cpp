@@ -27,7 +27,7 @@ void BM_WinPrintAnsiMiB(benchmark::State& state) {
   benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
   for (auto _ : state) {
     benchmark::DoNotOptimize(console::WinPrint(w, 1, art));
-    benchmark::DoNotOptimize(video.cells.data());
+    benchmark::DoNotOptimize(video.store.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(art.size()));
 }

@@ -51,9 +51,8 @@ void ScrollUp(Windows& w, Window& win) {
   auto& cells = Cells(w, win);
   const int width = win.right - win.left + 1;
   if (width == platform::kScreenCols) {
-    // Whole rows lie next to each other: one move for all of them.
-    if (win.bottom > win.top)
-      std::copy_n(&cells.At(win.top + 1, 1), (win.bottom - win.top) * width, &cells.At(win.top, 1));
+    // Whole rows: their order turns, no cell moves.
+    if (win.bottom > win.top) cells.RotateUp(win.top, win.bottom);
   } else {
     for (int r = win.top; r < win.bottom; ++r)
       std::copy_n(&cells.At(r + 1, win.left), width, &cells.At(r, win.left));

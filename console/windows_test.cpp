@@ -1,9 +1,21 @@
 #include "console/windows.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/attach_protocol.h"
+#include "platform/attach_terminal.h"
+#include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
 
 namespace console {
 namespace {
@@ -149,12 +161,12 @@ TEST_P(WinPrintCase, SameScreenWhenSplitAtEveryByte) {
     Screen split;
     EXPECT_EQ(WinPrint(split.w, k.window, std::string_view(k.text).substr(0, cut)), 0);
     EXPECT_EQ(WinPrint(split.w, k.window, std::string_view(k.text).substr(cut)), 0);
-    ASSERT_EQ(split.video.cells, whole.video.cells) << k.name << " cut at " << cut;
+    ASSERT_EQ(split.video.Screen(), whole.video.Screen()) << k.name << " cut at " << cut;
     ASSERT_EQ(split.Cursor(k.window), whole.Cursor(k.window)) << k.name << " cut at " << cut;
   }
   Screen bytes;
   for (char c : k.text) EXPECT_EQ(WinPrint(bytes.w, k.window, std::string_view(&c, 1)), 0);
-  EXPECT_EQ(bytes.video.cells, whole.video.cells) << k.name;
+  EXPECT_EQ(bytes.video.Screen(), whole.video.Screen()) << k.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ansi, WinPrintCase, ::testing::ValuesIn(Cases()), [](const auto& info) {
@@ -409,7 +421,7 @@ std::string ReplayStream() {
 uint64_t Fingerprint(const platform::VideoBuffer& v, const Windows& w) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t b) { h = (h ^ b) * 1099511628211ull; };
-  for (const platform::Cell& c : v.cells) {
+  for (const platform::Cell& c : v.Screen()) {
     mix(c.ch);
     mix(c.attr);
   }
@@ -469,6 +481,86 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"narrow window, plain writer, pieces of 3", 3, 11, 12, 40, false, 3,
                    9310928060914570191ull},
         ReplayCase{"one-row full-width window, ANSI", 5, 1, 5, 80, true, 0, 6203633340143573695ull}));
+
+// The sysop's end of the attach socket: what the door sends, applied as splash-attach applies it.
+struct AttachedSysop {
+  explicit AttachedSysop(const std::string& path) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~AttachedSysop() {
+    if (fd >= 0) ::close(fd);
+  }
+  // One turn of the door's wait, then whatever has come, without waiting for more than waitMs.
+  void Take(platform::AttachTerminal& door, int waitMs) {
+    std::vector<platform::WaitFd> fds;
+    door.WaitFds(fds);
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, waitMs) > 0) {
+      char buf[65536];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      std::vector<platform::attach::Message> got;
+      decoder.Feed(std::string_view(buf, size_t(n)), got);
+      for (const auto& m : got) platform::attach::ApplyScreen(m, screen);
+      waitMs = 0;
+    }
+  }
+  bool Shows(const platform::VideoBuffer& v) const {
+    return screen.Screen() == v.Screen() && screen.cursorRow == v.cursorRow &&
+           screen.cursorCol == v.cursorCol && screen.cursorVisible == v.cursorVisible;
+  }
+  int fd;
+  platform::attach::Decoder decoder;
+  platform::VideoBuffer screen;
+};
+
+// A sysop who attaches after a long display is sent the very screen one attached throughout
+// was, and both the pinned one: the door keeps what it needs for a late look.
+TEST(WinReplay, ASysopAttachingAfterTheDisplaySeesWhatOneAttachedThroughoutSaw) {
+  platform::VideoBuffer seen[2];
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "attached after the display" : "attached throughout");
+    testing_support::TempFolder folder;
+    testing_support::FakeClock clock;
+    platform::AttachTerminal door(std::make_unique<testing_support::FakeTerminal>(clock), folder.Path());
+    door.SetNode(1);
+    platform::VideoBuffer video;
+    Windows w{video};
+    ASSERT_EQ(WinDefine(w, 1, 0, 1, 1, 23, 80), 0);
+    ASSERT_EQ(WinAnsiOn(w, 1), 0);
+    ASSERT_EQ(WinDefine(w, 2, 0, 24, 1, 25, 80), 0);
+    ASSERT_EQ(WinAnsiOn(w, 2), 0);
+    std::unique_ptr<AttachedSysop> sysop;
+    if (!late) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
+    const std::string s = ReplayStream();
+    for (size_t at = 0; at < s.size(); at += 61) {
+      ASSERT_EQ(WinPrint(w, 1, std::string_view(s).substr(at, 61)), 0);
+      door.Present(video);  // as the door's wait presents
+      if (sysop) sysop->Take(door, 0);
+    }
+    ASSERT_EQ(
+        WinPrint(w, 2,
+                 "status\x1b[1;32m line\r\nsecond row that is long enough to reach the last column of it"),
+        0);
+    EXPECT_EQ(Fingerprint(video, w), 15905351778690462055ull);
+    door.Present(video);
+    if (late) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
+    ASSERT_GE(sysop->fd, 0);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sysop->Shows(video) && std::chrono::steady_clock::now() < until) sysop->Take(door, 20);
+    EXPECT_TRUE(sysop->Shows(video));
+    seen[late ? 1 : 0] = sysop->screen;
+  }
+  EXPECT_EQ(seen[0].Screen(), seen[1].Screen());
+  EXPECT_EQ(seen[0].cursorRow, seen[1].cursorRow);
+  EXPECT_EQ(seen[0].cursorCol, seen[1].cursorCol);
+}
 
 }  // namespace
 }  // namespace console

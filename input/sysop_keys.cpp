@@ -49,7 +49,7 @@ std::string ScreenImage(const frame::Door& d) {
   PutWord(out, d.st.VideoSegment);
   PutWord(out, 0);
   PutWord(out, kScreenBytes);
-  for (const auto& c : d.video.cells) {
+  for (const auto& c : d.video.Screen()) {
     out.push_back(static_cast<char>(c.ch));
     out.push_back(static_cast<char>(c.attr));
   }
@@ -64,7 +64,7 @@ bool RestoreImage(frame::Door& d, const std::string& image) {
       image.size() < kHeaderBytes + length)
     return false;
   for (unsigned i = 0; i < length; i += 2) {
-    auto& cell = d.video.cells[(offset + i) / 2];
+    auto& cell = d.video.CellAt((offset + i) / 2);
     cell.ch = static_cast<uint8_t>(image[kHeaderBytes + i]);
     cell.attr = static_cast<uint8_t>(image[kHeaderBytes + i + 1]);
   }
@@ -76,7 +76,7 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   output::NewLines(d, 2);
   output::DoorPrint(d, "Sysop has exited to DOS, please wait...", 0, 1, 11);
 
-  const auto cells = d.video.cells;  // the screen comes back from memory if the file fails
+  const auto cells = d.video.Screen();  // the screen comes back from memory if the file fails
   std::string problem, why;
   bool saved = files::WritePrivateFile(kScreenSaveFile, ScreenImage(d), &why);
   if (!saved) problem = "Cannot write " + why;
@@ -87,7 +87,7 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   int status = d.pf.terminal.RunShell();
   if (remote) (void)serial::ComResume(d.com, d.st.ComPort);
 
-  d.video.cells = cells;
+  d.video.SetScreen(cells);
   if (saved) {
     std::string image;
     if (!files::ReadPrivateFile(kScreenSaveFile, image, &why))

@@ -124,7 +124,7 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
     suspended = line->suspended;
     sentBeforeShell = line->sent.size();
     // Whatever the shell did to the cells, the file brings them back.
-    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+    t.door.video.Fill({'?', 0x4F});
     t.clock.Advance(10 * 1000);
   };
   int64_t deadline = 0;
@@ -134,8 +134,8 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
   ASSERT_EQ(file.size(), 4007u);
   EXPECT_EQ(file.substr(0, 7), std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7));
   for (size_t i = 0; i < 2000; ++i) {
-    ASSERT_EQ(uint8_t(file[7 + 2 * i]), atSave.cells[i].ch) << i;
-    ASSERT_EQ(uint8_t(file[8 + 2 * i]), atSave.cells[i].attr) << i;
+    ASSERT_EQ(uint8_t(file[7 + 2 * i]), atSave.CellAt(i).ch) << i;
+    ASSERT_EQ(uint8_t(file[8 + 2 * i]), atSave.CellAt(i).attr) << i;
   }
   EXPECT_EQ(mode, 0600u);
   EXPECT_TRUE(suspended);
@@ -161,7 +161,7 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
   platform::VideoBuffer before;
   t.terminal.onShell = [&] {
     before = t.door.video;
-    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+    t.door.video.Fill({'?', 0x4F});
   };
   int64_t deadline = 0;
   HandleSysopKey(t.door, platform::keys::F5, deadline);

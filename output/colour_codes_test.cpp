@@ -204,7 +204,7 @@ TEST(ColourPrintLine, SameAsColourPrintThenOneLineBreak) {
       NewLines(a.door, 1);
       ColourPrintLine(b.door, line);
       EXPECT_EQ(lineA->sent, lineB->sent) << line;
-      EXPECT_EQ(a.door.video.cells, b.door.video.cells) << line;
+      EXPECT_EQ(a.door.video.Screen(), b.door.video.Screen()) << line;
       EXPECT_EQ(a.door.video.cursorRow, b.door.video.cursorRow) << line;
       EXPECT_EQ(a.door.video.cursorCol, b.door.video.cursorCol) << line;
     }

@@ -130,10 +130,12 @@ struct LastDrawn {
   int row = 0, col = 0;
 };
 
-// Cells are two plain bytes each: one memory comparison for both rows.
+// Cells are two plain bytes each: one memory comparison per row.
 static_assert(sizeof(platform::Cell) == 2);
+constexpr size_t kRowBytes = sizeof(platform::Cell) * platform::kScreenCols;
 bool StatusCellsAre(const frame::Door& d, const LastDrawn& last) {
-  return std::memcmp(last.cells.data(), &d.video.At(24, 1), sizeof last.cells) == 0;
+  return std::memcmp(last.cells.data(), d.video.Row(24), kRowBytes) == 0 &&
+         std::memcmp(last.cells.data() + platform::kScreenCols, d.video.Row(25), kRowBytes) == 0;
 }
 
 }  // namespace
@@ -153,7 +155,8 @@ void StatusLine(frame::Door& d) {
     RowOne(d);
     RowTwo(d);
     last.shown.Take(numbers, d.st);
-    std::copy_n(&d.video.At(24, 1), last.cells.size(), last.cells.begin());
+    std::copy_n(d.video.Row(24), platform::kScreenCols, last.cells.begin());
+    std::copy_n(d.video.Row(25), platform::kScreenCols, last.cells.begin() + platform::kScreenCols);
     SPLASH_MUST(WinGetCursor(d.win, kStatusWindow, last.row, last.col));
   }
   d.video.cursorVisible = true;

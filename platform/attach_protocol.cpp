@@ -21,8 +21,8 @@ void PutCursor(std::string& out, const VideoBuffer& screen) {
 
 void PutCells(std::string& out, const VideoBuffer& screen, size_t from, size_t count) {
   for (size_t i = from; i < from + count; ++i) {
-    out.push_back(static_cast<char>(screen.cells[i].ch));
-    out.push_back(static_cast<char>(screen.cells[i].attr));
+    out.push_back(static_cast<char>(screen.CellAt(i).ch));
+    out.push_back(static_cast<char>(screen.CellAt(i).attr));
   }
 }
 
@@ -95,14 +95,14 @@ std::string EncodeChanges(const VideoBuffer& shown, const VideoBuffer& now) {
   PutCursor(p, now);
   size_t i = 0;
   while (i < kCells) {
-    if (shown.cells[i] == now.cells[i]) {
+    if (shown.CellAt(i) == now.CellAt(i)) {
       ++i;
       continue;
     }
     // One run up to the last change that is not worth a run header of its own.
     size_t end = i + 1, last = i;
     while (end < kCells && end - i < kMaxRun) {
-      if (!(shown.cells[end] == now.cells[end])) {
+      if (!(shown.CellAt(end) == now.CellAt(end))) {
         last = end;
       } else if ((end - last) * 2 > kRunHeader) {
         break;
@@ -125,7 +125,7 @@ bool ApplyScreen(const Message& m, VideoBuffer& screen) {
   if (m.type == static_cast<uint8_t>(Type::kFrame)) {
     if (p.size() != kCursorBytes + kCells * 2) return false;
     for (size_t i = 0; i < kCells; ++i) {
-      screen.cells[i] = Cell{Byte(p, kCursorBytes + i * 2), Byte(p, kCursorBytes + i * 2 + 1)};
+      screen.CellAt(i) = Cell{Byte(p, kCursorBytes + i * 2), Byte(p, kCursorBytes + i * 2 + 1)};
     }
   } else if (m.type == static_cast<uint8_t>(Type::kChanges)) {
     if (p.size() < kCursorBytes || !RunsFit(p)) return false;
@@ -133,7 +133,7 @@ bool ApplyScreen(const Message& m, VideoBuffer& screen) {
       size_t offset = Byte(p, at) | (Byte(p, at + 1) << 8), count = Byte(p, at + 2);
       at += kRunHeader;
       for (size_t k = 0; k < count; ++k, at += 2)
-        screen.cells[offset + k] = Cell{Byte(p, at), Byte(p, at + 1)};
+        screen.CellAt(offset + k) = Cell{Byte(p, at), Byte(p, at + 1)};
     }
   } else {
     return false;

@@ -108,7 +108,7 @@ TEST(AttachProtocol, ChangesTurnTheShownScreenIntoTheNewOne) {
       {"whole screen",
        [] {
          VideoBuffer v;
-         for (auto& cell : v.cells) cell = Cell{'#', 0x4F};
+         v.Fill(Cell{'#', 0x4F});
          v.cursorRow = 25;
          v.cursorCol = 80;
          v.cursorVisible = false;
@@ -123,7 +123,7 @@ TEST(AttachProtocol, ChangesTurnTheShownScreenIntoTheNewOne) {
     ASSERT_EQ(got.size(), 1u);
     VideoBuffer client = before;
     ASSERT_TRUE(ApplyScreen(got[0], client));
-    EXPECT_EQ(client.cells, c.now.cells);
+    EXPECT_EQ(client.Screen(), c.now.Screen());
     EXPECT_EQ(client.cursorRow, c.now.cursorRow);
     EXPECT_EQ(client.cursorCol, c.now.cursorCol);
     EXPECT_EQ(client.cursorVisible, c.now.cursorVisible);
@@ -143,7 +143,7 @@ TEST(AttachProtocol, FrameSplitAtEveryByteGivesTheSameScreen) {
     d.Feed(std::string_view(stream).substr(cut), out);
     VideoBuffer client;
     for (const auto& m : out) ASSERT_TRUE(ApplyScreen(m, client));
-    ASSERT_EQ(client.cells, expected.cells) << "cut at " << cut;
+    ASSERT_EQ(client.Screen(), expected.Screen()) << "cut at " << cut;
   }
 }
 
@@ -163,7 +163,7 @@ TEST(AttachProtocol, MalformedScreenMessagesLeaveTheScreenAlone) {
     SCOPED_TRACE(c.name);
     VideoBuffer v = Screen("keep");
     EXPECT_FALSE(ApplyScreen(c.m, v));
-    EXPECT_EQ(v.cells, Screen("keep").cells);
+    EXPECT_EQ(v.Screen(), Screen("keep").Screen());
   }
 }
 

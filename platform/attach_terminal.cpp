@@ -181,7 +181,7 @@ void AttachTerminal::SendChanges() {
   sentAtMs_ = NowMs();
   timer_.Clear();
   if (client_ < 0 || inShell_) return;
-  if (last_.cells != clientHas_.cells || last_.cursorRow != clientHas_.cursorRow ||
+  if (!last_.SameCells(clientHas_) || last_.cursorRow != clientHas_.cursorRow ||
       last_.cursorCol != clientHas_.cursorCol || last_.cursorVisible != clientHas_.cursorVisible) {
     Queue(attach::EncodeChanges(clientHas_, last_));
     clientHas_ = last_;

@@ -267,7 +267,7 @@ TEST_F(AttachTest, StalledClientIsDroppedAndTheDoorGoesOn) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (int i = 0; i < 2000 && door->ClientAttached() && std::chrono::steady_clock::now() < until; ++i) {
     VideoBuffer v;
-    for (auto& cell : v.cells) cell.ch = uint8_t('A' + i % 26);
+    v.Fill(platform::Cell{uint8_t('A' + i % 26), 7});
     door->Present(v);
     std::vector<WaitFd> fds;
     door->WaitFds(fds);

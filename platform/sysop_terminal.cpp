@@ -95,7 +95,7 @@ class CursesTerminal : public SysopTerminal {
     cursorRow_ = screen.cursorRow;
     cursorCol_ = screen.cursorCol;
     cursorVisible_ = screen.cursorVisible;
-    last_ = screen.cells;
+    last_ = screen.Screen();
     shownGeneration_ = screen.generation;
     pending_ = true;
     if (!presentedOnce_ || NowMs() - drawnAtMs_ >= kFrameMs) DrawPending();
