@@ -16,8 +16,11 @@
 
 #include "platform/attach_protocol.h"
 #include "platform/attach_terminal.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sysop_terminal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -110,8 +113,9 @@ bool AwaitWelcome(int fd, attach::Decoder& decoder, std::vector<attach::Message>
   return true;
 }
 
-Outcome Run(int fd, const std::string& path, std::vector<attach::Message> pending, attach::Decoder& decoder) {
-  std::unique_ptr<platform::SysopTerminal> term = platform::OpenSysopTerminal(-1);
+Outcome Run(const platform::Settings& settings, int fd, const std::string& path,
+            std::vector<attach::Message> pending, attach::Decoder& decoder) {
+  std::unique_ptr<platform::SysopTerminal> term = platform::OpenSysopTerminal(settings, -1);
   if (!term->Attached()) return {1, "needs a terminal (a usable TERM and /dev/tty)"};
   platform::VideoBuffer screen;
   uint64_t shown = ~uint64_t{0};
@@ -188,9 +192,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: splash-attach [NODE | SOCKET]   (splash-attach --help tells more)\n", stderr);
     return 1;
   }
+  // The one place splash-attach reads its environment (the folder, TERM, the shell).
+  const platform::Settings settings = platform::SettingsFrom(environ);
   std::string arg = argc == 2 ? argv[1] : "1";
   std::string path =
-      AllDigits(arg) ? platform::AttachSocketPath(platform::AttachFolder(), std::stoi(arg)) : arg;
+      AllDigits(arg) ? platform::AttachSocketPath(settings.AttachFolder(), std::stoi(arg)) : arg;
 
   platform::InstallSignalHandlers();
   Outcome out;
@@ -201,7 +207,7 @@ int main(int argc, char** argv) {
   } else {
     attach::Decoder decoder;
     std::vector<attach::Message> pending;
-    if (AwaitWelcome(fd, decoder, pending, out)) out = Run(fd, path, std::move(pending), decoder);
+    if (AwaitWelcome(fd, decoder, pending, out)) out = Run(settings, fd, path, std::move(pending), decoder);
     ::close(fd);
   }
   // The terminal is back by now: the message lands on a sane screen.

@@ -16,8 +16,11 @@
 #include "game/node_check.h"
 #include "platform/attach_terminal.h"
 #include "platform/event_log.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "serial/caller_line.h"
+
+extern char** environ;
 
 namespace {
 
@@ -85,32 +88,32 @@ int main(int argc, char** argv) {
     if (!commandLine.empty()) commandLine += ' ';
     commandLine += argv[i];
   }
+  // The one place the door reads its environment; everything below is handed these.
+  const platform::Settings settings = platform::SettingsFrom(environ);
   if (check) {
-    game::NodeCheckSettings settings;
-    if (const char* v = std::getenv("SPLASH_LOG")) settings.logPath = v;
-    if (const char* v = std::getenv("SPLASH_ATTACH_DIR")) settings.attachDir = v;
     std::string report;
     int status = game::CheckNode(commandLine, settings, report);
     std::fputs(report.c_str(), stdout);
     return status;
   }
+  platform::SetFaultSettings(&settings);
   platform::InstallSignalHandlers();
   platform::SystemClock clock;
-  platform::TermiosDeviceFactory devices;
+  platform::TermiosDeviceFactory devices(settings);
   // Telnet on sockets, and the caller's character set (SPLASH_CHARSET=utf8 for UTF-8 terminals).
-  serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(std::getenv("SPLASH_CHARSET")));
+  serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(settings.charset.c_str()));
   platform::PollWaiter waiter;
   platform::SystemRandom random;
   // Problems and the end of every session: the system log, and SPLASH_LOG when set.
-  platform::SystemLog log(clock, std::getenv("SPLASH_LOG"));
+  platform::SystemLog log(clock, settings.logFile.c_str());
   frame::ProgramEnd end;
   {
     // The caller's line may be the controlling terminal: the sysop's screen opens once start-up
     // knows the caller's line, and never on it. Either way the sysop may also attach to the
     // screen from another terminal (splash-attach).
     std::unique_ptr<platform::SysopTerminal> terminal =
-        platform::OpenAttachableTerminal(platform::SysopTerminalOnceLineKnown());
-    platform::Platform pf{clock, *terminal, serialFactory, waiter, random};
+        platform::OpenAttachableTerminal(platform::SysopTerminalOnceLineKnown(settings), settings);
+    platform::Platform pf{clock, *terminal, serialFactory, waiter, random, settings};
     frame::Door d(pf);
     d.log = &log;
     try {
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
     // so the message below lands on a sane terminal.
   }
   // A stdio or socket door's standard error is the caller's screen: the log has it already.
-  std::vector<std::string> lines = platform::LineNamesFromEnvironment();
+  std::vector<std::string> lines = settings.LineNames();
   for (std::string& name : devices.NamedLines()) lines.push_back(std::move(name));
   if (!end.message.empty() && !platform::StandardErrorIsCallerLine(lines)) ReportEnd(end.message);
   return end.status;

@@ -13,6 +13,7 @@
 
 #include "bench/drain_thread.h"
 #include "serial/serial_driver.h"
+#include "tests/support/settings.h"
 
 namespace {
 
@@ -22,16 +23,16 @@ struct PtyPair {
   PtyPair() {
     char name[256] = {};
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    setenv("SPLASH_COM3", name, 1);
+    this->name = name;
     drain = std::make_unique<DrainThread>(master);
   }
   ~PtyPair() {
     drain.reset();
     close(master);
     close(slave);
-    unsetenv("SPLASH_COM3");
   }
   int master = -1, slave = -1;
+  std::string name;
   std::unique_ptr<DrainThread> drain;
 };
 
@@ -50,7 +51,7 @@ void WaitSentOnPoll(serial::Driver& com) {
 
 void BM_ComSend(benchmark::State& state) {
   PtyPair pty;
-  platform::TermiosDeviceFactory factory;
+  platform::TermiosDeviceFactory factory(testing_support::LinesSetting({{kPort, pty.name}}));
   serial::Driver com{factory};
   if (pty.master < 0 || serial::ComOpen(com, kPort, 115200, 0, 1, 8) != serial::kOk) {
     state.SkipWithError("no pty line");

@@ -14,6 +14,7 @@
 #include "platform/signals.h"
 #include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
+#include "tests/support/settings.h"
 
 namespace door {
 namespace {
@@ -102,8 +103,7 @@ TEST(OpenSerialPort, ALineThatDoesNotOpenIsNamedWithItsReason) {
       {"descriptor not open", "fd:987", "COM2 is fd:987: descriptor 987 is not open"},
   };
   for (const auto& c : cases) {
-    setenv("SPLASH_COM2", c.device.c_str(), 1);
-    platform::TermiosDeviceFactory lines;
+    platform::TermiosDeviceFactory lines(testing_support::LinesSetting({{2, c.device}}));
     TestDoor t(lines);
     t.door.st.ComPort = 2;
     t.door.st.BaudRate = 19200;
@@ -118,7 +118,6 @@ TEST(OpenSerialPort, ALineThatDoesNotOpenIsNamedWithItsReason) {
     EXPECT_EQ(t.ScreenRow(1).substr(0, 26), "Error -9 opening comm port") << c.name;
     EXPECT_EQ(t.ScreenRow(2).substr(0, c.says.size()), c.says) << c.name;
   }
-  unsetenv("SPLASH_COM2");
 }
 
 TEST(OpenSerialPort, IrqAndAddressOptions) {
@@ -167,9 +166,8 @@ TEST(OpenSerialPort, LineIsPutBackWhenASignalEndsTheDoor) {
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
-    setenv("SPLASH_COM2", name, 1);
     {
-      platform::TermiosDeviceFactory lines;
+      platform::TermiosDeviceFactory lines(testing_support::LinesSetting({{2, name}}));
       TestDoor t(lines);
       t.door.st.ComPort = 2;
       t.door.st.BaudRate = 19200;
@@ -190,7 +188,6 @@ TEST(OpenSerialPort, LineIsPutBackWhenASignalEndsTheDoor) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
     platform::ClearSignalsForTest();
-    unsetenv("SPLASH_COM2");
     close(master);
     close(slave);
   }

@@ -21,7 +21,6 @@
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "platform/stream_device.h"
-#include "platform/termios_device.h"
 #include "serial/serial_driver.h"
 #include "text/text_ops.h"
 
@@ -267,7 +266,7 @@ void ReadDropFile(frame::Door& d) {
   LineFacts facts;
   // Standard input is never taken for the sysop's own terminal (stdinIsSysop stays false): a
   // sysop trying the door by hand looks the same as a board running it on the caller's pty.
-  facts.stdioNamed = platform::SerialDevicePath(1) == "-";
+  facts.stdioNamed = d.pf.settings.LinePath(1) == "-";
   std::string problem;
   DropFileRead read = ReadAndParseDropFile(*format, d.st, facts, problem);
   if (!problem.empty()) RefuseDropFile(d, problem);

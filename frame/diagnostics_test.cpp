@@ -5,6 +5,7 @@
 
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
+#include "platform/event_log.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -55,9 +56,11 @@ TEST(NoteSessionEnd, TheFirstReasonCounts) {
 TEST(InvariantDeathTest, StopsNamingWhereAndLogsIt) {
   testing_support::TempFolder folder;
   const std::string log = folder.File("splash.log");
-  ::setenv("SPLASH_LOG", log.c_str(), 1);
+  platform::Settings settings;
+  settings.logFile = log;
+  platform::SetFaultSettings(&settings);
   EXPECT_DEATH(SPLASH_INVARIANT(1 + 1 == 3), "internal error at .*diagnostics_test.cpp:[0-9]+: 1 \\+ 1 == 3");
-  ::unsetenv("SPLASH_LOG");
+  platform::SetFaultSettings(nullptr);
   EXPECT_NE(folder.Read("splash.log").find("internal error at"), std::string::npos);
 }
 

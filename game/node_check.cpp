@@ -19,7 +19,6 @@
 #include "gamedata/game_data.h"
 #include "platform/serial_device.h"
 #include "platform/stream_device.h"
-#include "platform/termios_device.h"
 #include "text/text_ops.h"
 
 namespace game {
@@ -179,7 +178,8 @@ void CheckDropFileWrite(Report& r, const door::DropFileFormat& format, const std
 }
 
 // A device, a descriptor the board hands over, or standard input/output.
-void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& read, bool stdioNamed) {
+void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& read, bool stdioNamed,
+               const platform::Settings& settings) {
   if (s.BaudRate == 1) {
     r.Ok("caller's line",
          "a local logon: served on standard input/output when a board runs the door on a terminal or "
@@ -190,7 +190,7 @@ void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& r
   std::string name = read.lineName;
   std::string source = "the drop file, line " + std::to_string(read.namedOn);
   if (name.empty()) {
-    name = platform::SerialDevicePath(s.ComPort);
+    name = settings.LinePath(s.ComPort);
     source = stdioNamed || name != "/dev/ttyS" + std::to_string(s.ComPort - 1)
                  ? "SPLASH_COM" + std::to_string(s.ComPort)
                  : "the default, SPLASH_COM" + std::to_string(s.ComPort) + " unset";
@@ -290,7 +290,7 @@ void CheckAttachFolder(Report& r, const std::string& setting) {
 
 }  // namespace
 
-int CheckNode(const std::string& commandLine, const NodeCheckSettings& settings, std::string& out) {
+int CheckNode(const std::string& commandLine, const platform::Settings& settings, std::string& out) {
   Report r(out);
   frame::DoorState s;
   door::CommandLineRead command = door::ReadCommandLine(s, commandLine);
@@ -315,7 +315,7 @@ int CheckNode(const std::string& commandLine, const NodeCheckSettings& settings,
                 frame::kExitDropFile);
     } else {
       door::LineFacts facts;
-      facts.stdioNamed = platform::SerialDevicePath(1) == "-";
+      facts.stdioNamed = settings.LinePath(1) == "-";
       std::string problem;
       door::DropFileRead read = door::ReadAndParseDropFile(*format, s, facts, problem, false);
       if (!problem.empty()) {
@@ -325,7 +325,7 @@ int CheckNode(const std::string& commandLine, const NodeCheckSettings& settings,
                               std::to_string(s.DropMinutesLeft) + " minutes, " +
                               (s.GraphicsMode == 1 ? "ANSI" : "plain text"));
         ansi = s.GraphicsMode == 1;
-        CheckLine(r, s, read, facts.stdioNamed);
+        CheckLine(r, s, read, facts.stdioNamed, settings);
         CheckDropFileWrite(r, *format, s.DropFilePath);
       }
     }
@@ -334,7 +334,7 @@ int CheckNode(const std::string& commandLine, const NodeCheckSettings& settings,
   CheckDataFiles(r);
   CheckDisplayFiles(r, ansi);
   CheckScoreSave(r);
-  CheckLog(r, settings.logPath);
+  CheckLog(r, settings.logFile);
   CheckAttachFolder(r, settings.attachDir);
   if (OthersMayWrite("."))
     r.Warn("game folder", "every user may write it and plant files the door reads (chmod o-w .)");

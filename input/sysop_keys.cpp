@@ -149,7 +149,7 @@ void HandleSysopKey(frame::Door& d, std::string_view key, int64_t& deadlineMs) {
   }
   if (key == platform::keys::F8) ReturnToBoard(d);
   if (key == platform::keys::F5) {
-    if (platform::SysopShellOn()) {
+    if (d.pf.settings.shellOn) {
       DosShell(d, deadlineMs);
     } else {
       ShellOff(d);

@@ -77,6 +77,11 @@ TEST(SysopKey, F8SendsTheCallerBack) {
 }
 
 // The shell runs in a folder of its own: the screen save file lands in the current directory.
+// A door whose sysop turned the shell on (SPLASH_SHELL=on).
+struct ShellOnDoor : TestDoor {
+  ShellOnDoor() { settings.shellOn = true; }
+};
+
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,10 +90,8 @@ class Shell : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     fs::current_path(dir_);
-    ::setenv("SPLASH_SHELL", "on", 1);
   }
   void TearDown() override {
-    ::unsetenv("SPLASH_SHELL");
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -107,7 +110,7 @@ class Shell : public ::testing::Test {
 };
 
 TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
-  TestDoor t;
+  ShellOnDoor t;
   auto line = t.ConnectCaller();
   t.door.st.VideoSegment = 0xB800;
   Fill(t);
@@ -154,7 +157,7 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
 }
 
 TEST_F(Shell, APlantedLinkIsNotFollowed) {
-  TestDoor t;
+  ShellOnDoor t;
   Fill(t);
   std::ofstream("victim") << "keep";
   fs::create_symlink("victim", "HW40.BSV");
@@ -174,7 +177,7 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
 }
 
 TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
-  TestDoor t;
+  ShellOnDoor t;
   Fill(t);
   platform::VideoBuffer before;
   t.terminal.onShell = [&] {
@@ -189,40 +192,33 @@ TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
 }
 
 TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
-  for (const char* setting : {static_cast<const char*>(nullptr), "", "off", "1", "yes", "on "}) {
-    if (setting) {
-      ::setenv("SPLASH_SHELL", setting, 1);
-    } else {
-      ::unsetenv("SPLASH_SHELL");
-    }
-    std::string name = setting ? std::string("SPLASH_SHELL=\"") + setting + "\"" : "unset";
+  // Which values of SPLASH_SHELL turn it on is the settings' own test.
+  {
     TestDoor t;
     auto line = t.ConnectCaller();
     output::DoorPrint(t.door, "Sysop you want to Dunk? ", 0, 0, 14);
     size_t sent = line->sent.size();
     int64_t deadline = 77;
     HandleSysopKey(t.door, platform::keys::F5, deadline);
-    EXPECT_EQ(t.terminal.shellRuns, 0) << name;
-    EXPECT_EQ(line->sent.size(), sent) << name << ": the caller is told nothing";
-    EXPECT_FALSE(line->suspended) << name;
-    EXPECT_FALSE(fs::exists("HW40.BSV")) << name;
-    EXPECT_EQ(deadline, 77) << name;
+    EXPECT_EQ(t.terminal.shellRuns, 0);
+    EXPECT_EQ(line->sent.size(), sent) << " the caller is told nothing";
+    EXPECT_FALSE(line->suspended);
+    EXPECT_FALSE(fs::exists("HW40.BSV"));
+    EXPECT_EQ(deadline, 77);
     int row = t.RowWith("The sysop's shell is off (SPLASH_SHELL=on turns it on).");
-    EXPECT_GT(row, 0) << name;
-    EXPECT_EQ(t.RowWith("Sysop has exited to DOS"), 0) << name;
-    EXPECT_EQ(t.ScreenRow(row).rfind("The sysop's shell", 0), 0u) << name << ": a line of its own";
-    EXPECT_EQ(t.log.Count("The sysop's shell is off"), 1) << name << ": and in the log";
+    EXPECT_GT(row, 0);
+    EXPECT_EQ(t.RowWith("Sysop has exited to DOS"), 0);
+    EXPECT_EQ(t.ScreenRow(row).rfind("The sysop's shell", 0), 0u) << " a line of its own";
+    EXPECT_EQ(t.log.Count("The sysop's shell is off"), 1) << " and in the log";
   }
-  // The setting ignores case.
-  ::setenv("SPLASH_SHELL", "ON", 1);
-  TestDoor t;
+  ShellOnDoor t;
   int64_t deadline = 0;
   HandleSysopKey(t.door, platform::keys::F5, deadline);
   EXPECT_EQ(t.terminal.shellRuns, 1);
 }
 
 TEST_F(Shell, FromAWaitingInputTheInactivityPeriodStartsAgain) {
-  TestDoor t;
+  ShellOnDoor t;
   int64_t start = t.clock.MonotonicMs();
   t.terminal.Key(platform::keys::F5, start + 250 * 1000);
   t.terminal.Keys("\r", start + 500 * 1000);  // 250 s after the shell: still in time

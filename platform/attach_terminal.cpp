@@ -70,19 +70,14 @@ void SendAndClose(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string AttachFolder() {
-  if (const char* d = std::getenv("SPLASH_ATTACH_DIR"); d != nullptr && *d != '\0') return d;
-  return ".";
-}
-
 std::string AttachSocketPath(const std::string& folder, int node) {
   std::string f = folder.empty() ? "." : folder;
   if (f.size() > 1 && f.back() == '/') f.pop_back();
   return f + "/splash-node" + std::to_string(node) + ".sock";
 }
 
-AttachTerminal::AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder)
-    : inner_(std::move(inner)), folder_(std::move(folder)) {
+AttachTerminal::AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder, bool shellOn)
+    : inner_(std::move(inner)), folder_(std::move(folder)), shellOn_(shellOn) {
   static bool atExitSet = false;
   if (!atExitSet) {
     std::atexit(RemoveSocketAtExit);
@@ -340,7 +335,7 @@ int AttachTerminal::RunShell() {
 // The shell runs in the attached terminal; the door waits as it waits for a local shell, but
 // also ends the wait when the client goes away or a signal asks the door to end.
 int AttachTerminal::RemoteShell() {
-  if (!SysopShellOn()) return -1;
+  if (!shellOn_) return -1;
   Queue(attach::Encode(attach::Type::kShell, ""));
   inShell_ = true;
   shellDone_ = false;
@@ -361,8 +356,9 @@ int AttachTerminal::RemoteShell() {
   return shellDone_ ? shellStatus_ : 0;
 }
 
-std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner) {
-  return std::make_unique<AttachTerminal>(std::move(inner), AttachFolder());
+std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner,
+                                                      const Settings& settings) {
+  return std::make_unique<AttachTerminal>(std::move(inner), settings.AttachFolder(), settings.shellOn);
 }
 
 }  // namespace platform

@@ -16,9 +16,7 @@
 
 namespace platform {
 
-// Folder of the sockets: SPLASH_ATTACH_DIR, else the working folder (the board's folder).
-std::string AttachFolder();
-// "<folder>/splash-node<N>.sock"
+// "<folder>/splash-node<N>.sock"; the folder is the settings' AttachFolder().
 std::string AttachSocketPath(const std::string& folder, int node);
 
 // Wraps the door's own terminal (headless or curses): both show the same cells, and keys come
@@ -30,7 +28,8 @@ class AttachTerminal : public SysopTerminal {
   static constexpr size_t kMaxQueued = 64 * 1024;
   static constexpr size_t kMaxKeys = 256;
 
-  AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder);
+  // shellOn: the sysop's shell may run in the attached terminal (the settings' shellOn).
+  AttachTerminal(std::unique_ptr<SysopTerminal> inner, std::string folder, bool shellOn = false);
   ~AttachTerminal() override;
   AttachTerminal(const AttachTerminal&) = delete;
   AttachTerminal& operator=(const AttachTerminal&) = delete;
@@ -68,6 +67,7 @@ class AttachTerminal : public SysopTerminal {
 
   std::unique_ptr<SysopTerminal> inner_;
   std::string folder_;
+  bool shellOn_ = false;
   std::string path_;
   std::string problem_;
   int node_ = -1;
@@ -97,7 +97,8 @@ class AttachTerminal : public SysopTerminal {
   FrameTimer timer_;
 };
 
-// The door's terminal, attachable on a socket in AttachFolder().
-std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner);
+// The door's terminal, attachable on a socket in the settings' AttachFolder().
+std::unique_ptr<SysopTerminal> OpenAttachableTerminal(std::unique_ptr<SysopTerminal> inner,
+                                                      const Settings& settings);
 
 }  // namespace platform

@@ -82,10 +82,8 @@ struct AttachTest : ::testing::Test {
   AttachTest() {
     auto fake = std::make_unique<FakeTerminal>(clock);
     own = fake.get();
-    door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path());
-    ::setenv("SPLASH_SHELL", "on", 1);
+    door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path(), true);
   }
-  ~AttachTest() override { ::unsetenv("SPLASH_SHELL"); }
   // The attached sysop types F5 and the door reads it, as a wait loop would.
   void AskForShell(Client& c) {
     ASSERT_TRUE(c.Read(*door));
@@ -318,7 +316,9 @@ TEST_F(AttachTest, ShellRunsInTheClientWhenItsKeyAskedForIt) {
 }
 
 TEST_F(AttachTest, ShellOffAsksTheAttachedSysopForNone) {
-  ::unsetenv("SPLASH_SHELL");
+  auto fake = std::make_unique<FakeTerminal>(clock);
+  own = fake.get();
+  door = std::make_unique<AttachTerminal>(std::move(fake), folder.Path(), false);
   door->SetNode(1);
   Client c(door->SocketPath());
   ASSERT_NO_FATAL_FAILURE(AskForShell(c));
@@ -347,12 +347,7 @@ TEST_F(AttachTest, ClientThatLeavesDuringTheShellLetsTheDoorResume) {
 namespace platform {
 namespace {
 
-TEST(AttachFolderTest, SettingNamesTheFolderElseTheWorkingOne) {
-  ::unsetenv("SPLASH_ATTACH_DIR");
-  EXPECT_EQ(AttachFolder(), ".");
-  ::setenv("SPLASH_ATTACH_DIR", "/run/splash", 1);
-  EXPECT_EQ(AttachFolder(), "/run/splash");
-  ::unsetenv("SPLASH_ATTACH_DIR");
+TEST(AttachSocketPathTest, FolderAndNode) {
   const struct {
     std::string folder;
     int node;

@@ -9,12 +9,14 @@
 
 namespace platform {
 
-// Takes fd (closed on every path). Headless when termName is unknown or newterm fails.
-std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName);
+// Takes fd (closed on every path). Headless when termName is unknown or newterm fails. The
+// sysop's shell runs when the settings turn it on.
+std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName,
+                                                  const Settings& settings = {});
 
 // True when the terminal tty is the caller's line: callerFd's device (standard output's too
-// when callerFd is standard input), or without a line (callerFd -1) a device named by
-// SPLASH_COM1..SPLASH_COM8.
-bool IsCallersLine(const struct stat& tty, int callerFd);
+// when callerFd is standard input), or without a line (callerFd -1) a device the settings name
+// for ports 1 to 8.
+bool IsCallersLine(const struct stat& tty, int callerFd, const Settings& settings = {});
 
 }  // namespace platform

@@ -14,8 +14,6 @@
 #include "files/descriptor.h"
 #include "files/paths.h"
 
-extern char** environ;
-
 namespace platform {
 
 namespace {
@@ -135,27 +133,21 @@ bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames) {
   return false;
 }
 
-std::vector<std::string> LineNamesFromEnvironment() {
-  std::vector<std::string> names;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    std::string_view entry(*e);
-    if (!entry.starts_with("SPLASH_COM")) continue;
-    size_t eq = entry.find('=');
-    if (eq == std::string_view::npos || eq == 10) continue;
-    std::string_view digits = entry.substr(10, eq - 10);
-    if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    if (eq + 1 < entry.size()) names.emplace_back(entry.substr(eq + 1));
-  }
-  return names;
-}
+namespace {
+const Settings* gFaultSettings = nullptr;
+}  // namespace
+
+void SetFaultSettings(const Settings* settings) { gFaultSettings = settings; }
 
 void ReportFault(std::string_view text) {
+  static const Settings kNone;
+  const Settings& settings = gFaultSettings != nullptr ? *gFaultSettings : kNone;
   SystemClock clock;
   {
-    SystemLog log(clock, std::getenv("SPLASH_LOG"));
+    SystemLog log(clock, settings.logFile.c_str());
     log.Write(text);
   }
-  if (StandardErrorIsCallerLine(LineNamesFromEnvironment())) return;
+  if (StandardErrorIsCallerLine(settings.LineNames())) return;
   std::string line(text);
   line += '\n';
   (void)!::write(2, line.data(), line.size());  // on the way to abort: nothing left to try

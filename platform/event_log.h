@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -44,12 +45,14 @@ std::string LogFileLine(const WallTime& t, long pid, std::string_view text);
 // there would land on the caller's screen.
 bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames);
 
-// The caller's lines named in the environment (every SPLASH_COM<N> that is set).
-std::vector<std::string> LineNamesFromEnvironment();
+// The settings a fault report uses (the log file, the caller's lines); the program hands them
+// over once at its start and they must outlive it. Without them a fault goes to the system log
+// and standard error only.
+void SetFaultSettings(const Settings* settings);
 
 // A failure that stops the program where no door is at hand (a broken invariant): to the
-// system log, to SPLASH_LOG when set, and to standard error unless that is a caller's line
-// named in the environment or a socket.
+// system log, to the settings' log file when set, and to standard error unless that is a
+// caller's line the settings name or a socket.
 void ReportFault(std::string_view text);
 
 }  // namespace platform

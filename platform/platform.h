@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/serial_device.h"
+#include "platform/settings.h"
 #include "platform/sysop_terminal.h"
 #include "platform/waiter.h"
 
@@ -15,6 +16,7 @@ struct Platform {
   SerialDeviceFactory& serial;
   Waiter& waiter;
   Random& random;
+  const Settings& settings;  // what the program's environment set, read once at its start
 };
 
 }  // namespace platform

@@ -25,12 +25,6 @@
 
 namespace platform {
 
-std::string SerialDevicePath(int port) {
-  std::string var = "SPLASH_COM" + std::to_string(port);
-  if (const char* named = std::getenv(var.c_str()); named != nullptr && *named != '\0') return named;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 speed_t SpeedConstant(int32_t bps) {
   // Linux has no constant for 2000 or 14400; the nearest lower standard rate keeps the line
   // no faster than the board asked for. A pty ignores the rate anyway.
@@ -285,7 +279,7 @@ std::string DeviceLineProblem(const std::string& path) {
 
 std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
   auto named = named_.find(port);
-  std::string path = named != named_.end() ? named->second : SerialDevicePath(port);
+  std::string path = named != named_.end() ? named->second : settings_.LinePath(port);
   problem_.clear();
   // Standard input/output or a descriptor the board left open.
   if (IsStreamLineName(path)) {
@@ -313,7 +307,7 @@ bool TermiosDeviceFactory::StandardIoIsALine() const {
   for (int fd : {0, 1})
     if (isatty(fd) || IsSocketDescriptor(fd)) return true;
   for (int port = 1; port <= 8; ++port)
-    if (SerialDevicePath(port) == "-") return true;
+    if (settings_.LinePath(port) == "-") return true;
   return false;
 }
 

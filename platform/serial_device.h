@@ -8,7 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -65,7 +68,7 @@ class SerialDevice {
 class SerialDeviceFactory {
  public:
   virtual ~SerialDeviceFactory() = default;
-  // Port N is the device named by SPLASH_COM<N>, else /dev/ttyS<N-1>.
+  // Port N is the device the settings name for it (SPLASH_COM<N>), else /dev/ttyS<N-1>.
   // nullptr when it cannot be opened or is not a terminal.
   virtual std::unique_ptr<SerialDevice> Open(int port) = 0;
   // The drop file names the caller's line itself ("fd:<n>", "-"): it wins over SPLASH_COM<N>.
@@ -80,6 +83,8 @@ class SerialDeviceFactory {
 
 class TermiosDeviceFactory : public SerialDeviceFactory {
  public:
+  TermiosDeviceFactory() = default;
+  explicit TermiosDeviceFactory(Settings settings) : settings_(std::move(settings)) {}
   std::unique_ptr<SerialDevice> Open(int port) override;
   void NameLine(int port, const std::string& name) override { named_[port] = name; }
   std::string OpenProblem() const override { return problem_; }
@@ -92,6 +97,7 @@ class TermiosDeviceFactory : public SerialDeviceFactory {
   bool StandardIoIsALine() const override;
 
  private:
+  Settings settings_;
   std::map<int, std::string> named_;
   std::string problem_;
 };

@@ -14,6 +14,7 @@
 
 #include "platform/termios_device.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/settings.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -26,10 +27,9 @@ class PtyLine : public ::testing::Test {
     char name[256];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     slaveName = name;
-    setenv("SPLASH_COM3", slaveName.c_str(), 1);
+    settings.lines[3] = slaveName;
   }
   void TearDown() override {
-    unsetenv("SPLASH_COM3");
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
   }
@@ -61,17 +61,8 @@ class PtyLine : public ::testing::Test {
   }
   int master = -1, slave = -1;
   std::string slaveName;
+  Settings settings;  // SPLASH_COM3 names the slave
 };
-
-TEST(SerialDevicePath, NamedByEnvironmentElseTtyS) {
-  setenv("SPLASH_COM2", "/dev/pts/77", 1);
-  EXPECT_EQ(SerialDevicePath(2), "/dev/pts/77");
-  unsetenv("SPLASH_COM2");
-  EXPECT_EQ(SerialDevicePath(2), "/dev/ttyS1");
-  setenv("SPLASH_COM1", "", 1);
-  EXPECT_EQ(SerialDevicePath(1), "/dev/ttyS0");
-  unsetenv("SPLASH_COM1");
-}
 
 // What Open says when it gives nothing, run as an ordinary user: root opens any file, so a
 // root test asks in a child that has given root up.
@@ -104,33 +95,30 @@ TEST(SerialDevicePath, WhatIsNoTerminalIsRefusedWithTheDeviceAndTheReason) {
        pipeName + ": descriptor " + std::to_string(pipeFds[0]) + " is neither a socket nor a terminal"},
   };
   for (const auto& c : cases) {
-    TermiosDeviceFactory f;
-    if (c.named)
-      f.NameLine(4, c.line);
-    else
-      setenv("SPLASH_COM4", c.line.c_str(), 1);
+    TermiosDeviceFactory f(c.named ? Settings{} : testing_support::LinesSetting({{4, c.line}}));
+    if (c.named) f.NameLine(4, c.line);
     EXPECT_EQ(f.Open(4), nullptr) << c.line;
     EXPECT_EQ(f.OpenProblem(), c.says);
   }
   // No permission: the usual cause on a board is a user outside the serial lines' group.
-  TermiosDeviceFactory f;
-  setenv("SPLASH_COM4", t.File("locked").c_str(), 1);
-  std::string said = ProblemAsOrdinaryUser(f, 4);
+  TermiosDeviceFactory locked(testing_support::LinesSetting({{4, t.File("locked")}}));
+  std::string said = ProblemAsOrdinaryUser(locked, 4);
   EXPECT_EQ(said.rfind(t.File("locked") + ": permission denied; add ", 0), 0u) << said;
   EXPECT_NE(said.find(" to group "), std::string::npos) << said;
   EXPECT_NE(said.find("(usermod -a -G "), std::string::npos) << said;
-  unsetenv("SPLASH_COM4");
   close(pipeFds[0]);
   close(pipeFds[1]);
 
-  // A line that opens says nothing.
+  // A line that opens says nothing, and a problem told before is gone.
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  setenv("SPLASH_COM4", name, 1);
+  TermiosDeviceFactory f(testing_support::LinesSetting({{4, name}}));
+  f.NameLine(5, "fd:987");
+  EXPECT_EQ(f.Open(5), nullptr);
+  EXPECT_NE(f.OpenProblem(), "");
   EXPECT_NE(f.Open(4), nullptr);
   EXPECT_EQ(f.OpenProblem(), "");
-  unsetenv("SPLASH_COM4");
   close(master);
   close(slave);
 }
@@ -179,7 +167,7 @@ TEST(ApplyLineFormat, SizeParityStopsAndSpeed) {
 }
 
 TEST_F(PtyLine, ConfigureMakesTheLineRaw) {
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(dev->Configure({19200, 2, 7, 1}));
@@ -193,7 +181,7 @@ TEST_F(PtyLine, ConfigureMakesTheLineRaw) {
 }
 
 TEST_F(PtyLine, BytesBothWaysAndEmptyReadsAreNotHangUps) {
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(dev->Configure({2400, 0, 8, 1}));
@@ -212,7 +200,7 @@ TEST_F(PtyLine, BytesBothWaysAndEmptyReadsAreNotHangUps) {
 }
 
 TEST_F(PtyLine, SuspendedLineDiscardsWhatArrived) {
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(dev->Configure({2400, 0, 8, 1}));
@@ -230,7 +218,7 @@ TEST_F(PtyLine, SuspendedLineDiscardsWhatArrived) {
 }
 
 TEST_F(PtyLine, FarEndClosedIsAHangUp) {
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(dev->Configure({2400, 0, 8, 1}));
@@ -246,7 +234,7 @@ TEST_F(PtyLine, FarEndClosedIsAHangUp) {
 
 TEST_F(PtyLine, HasNoModemLinesSoWakesOnHangUpAndIsNotPacedBySpeed) {
   // A pty takes bytes as fast as its reader reads: output may run ahead of it.
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   EXPECT_TRUE(dev->HangUpWakes());
@@ -254,7 +242,7 @@ TEST_F(PtyLine, HasNoModemLinesSoWakesOnHangUpAndIsNotPacedBySpeed) {
 }
 
 TEST_F(PtyLine, HangUpSeenByModemStatusFirst) {
-  TermiosDeviceFactory f;
+  TermiosDeviceFactory f(settings);
   auto dev = f.Open(3);
   ASSERT_NE(dev, nullptr);
   close(master);
@@ -271,7 +259,7 @@ TEST_F(PtyLine, RestorePutsTheSettingsBackWithoutHangingUp) {
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   {
-    TermiosDeviceFactory f;
+    TermiosDeviceFactory f(settings);
     auto dev = f.Open(3);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(dev->Configure({19200, 2, 7, 1}));
@@ -291,7 +279,7 @@ TEST_F(PtyLine, DestructorRestoresToo) {
   struct termios before {};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   {
-    TermiosDeviceFactory f;
+    TermiosDeviceFactory f(settings);
     auto dev = f.Open(3);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(dev->Configure({1200, 0, 8, 1}));

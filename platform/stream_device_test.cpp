@@ -14,6 +14,7 @@
 
 #include "platform/curses_terminal.h"
 #include "platform/serial_device.h"
+#include "tests/support/settings.h"
 
 namespace platform {
 namespace {
@@ -169,11 +170,8 @@ TEST(IsCallersLine, DescriptorNamedAsTheLine) {
   dev_t device = 0;
   ASSERT_TRUE(TerminalDevice(slave, device));
   EXPECT_EQ(device, tty.st_rdev);
-  setenv("SPLASH_COM4", ("fd:" + std::to_string(slave)).c_str(), 1);
-  EXPECT_TRUE(IsCallersLine(tty, -1));
-  setenv("SPLASH_COM4", "fd:4321", 1);
-  EXPECT_FALSE(IsCallersLine(tty, -1));
-  unsetenv("SPLASH_COM4");
+  EXPECT_TRUE(IsCallersLine(tty, -1, testing_support::LinesSetting({{4, "fd:" + std::to_string(slave)}})));
+  EXPECT_FALSE(IsCallersLine(tty, -1, testing_support::LinesSetting({{4, "fd:4321"}})));
   close(slave);
   close(master);
 }

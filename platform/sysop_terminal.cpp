@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <pwd.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -60,7 +59,9 @@ void EndScreenAtExit() {
 
 class CursesTerminal : public SysopTerminal {
  public:
-  CursesTerminal(int fd, FILE* file, SCREEN* screen) : fd_(fd), file_(file), screen_(screen) {
+  // shell: the program F5 runs, "" when the sysop's shell is off.
+  CursesTerminal(int fd, FILE* file, SCREEN* screen, std::string shell)
+      : fd_(fd), file_(file), screen_(screen), shell_(std::move(shell)) {
     static bool atExitSet = false;
     if (!atExitSet) {
       std::atexit(EndScreenAtExit);
@@ -267,6 +268,7 @@ class CursesTerminal : public SysopTerminal {
   bool pending_ = false;  // last_ holds changes not drawn yet
   int64_t drawnAtMs_ = 0;
   FrameTimer timer_;  // wakes a wait when a gathered frame is due
+  std::string shell_;
   int pairs_ = 0;
   std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
   std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented
@@ -277,8 +279,8 @@ class CursesTerminal : public SysopTerminal {
   bool cursorVisible_ = true;
 };
 
-std::string ShellPath() {
-  if (const char* s = std::getenv("SHELL"); s != nullptr && *s != '\0') return s;
+std::string ShellPath(const Settings& settings) {
+  if (!settings.shell.empty()) return settings.shell;
   if (const struct passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_shell && *pw->pw_shell) {
     return pw->pw_shell;
   }
@@ -318,11 +320,11 @@ void GiveTerminal(int fd, pid_t group) {
 }
 
 int CursesTerminal::RunShell() {
-  if (!SysopShellOn()) return -1;
+  if (shell_.empty()) return -1;
   set_term(screen_);
   def_prog_mode();
   endwin();
-  std::string shell = ShellPath();
+  const std::string& shell = shell_;
   // With the terminal's foreground group ours, the shell gets a group of its own, so Ctrl-C
   // and Ctrl-Z typed there never reach the door.
   bool ownGroup = tcgetpgrp(fd_) == getpgrp();
@@ -387,6 +389,7 @@ namespace {
 
 class OnceLineKnown : public SysopTerminal {
  public:
+  explicit OnceLineKnown(const Settings& settings) : settings_(settings) {}
   void Present(const VideoBuffer& screen) override { inner_->Present(screen); }
   std::string LocalKey() override { return inner_->LocalKey(); }
   int KeyFd() const override { return inner_->KeyFd(); }
@@ -398,24 +401,22 @@ class OnceLineKnown : public SysopTerminal {
   void CallerLineKnown(int callerFd) override {
     if (decided_) return;
     decided_ = true;
-    inner_ = OpenSysopTerminal(callerFd);
+    inner_ = OpenSysopTerminal(settings_, callerFd);
   }
 
  private:
+  const Settings& settings_;
   std::unique_ptr<SysopTerminal> inner_ = HeadlessTerminal();
   bool decided_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown() { return std::make_unique<OnceLineKnown>(); }
-
-bool SysopShellOn() {
-  const char* v = std::getenv("SPLASH_SHELL");
-  return v != nullptr && strcasecmp(v, "on") == 0;
+std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown(const Settings& settings) {
+  return std::make_unique<OnceLineKnown>(settings);
 }
 
-std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName) {
+std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName, const Settings& settings) {
   if (fd < 0) return HeadlessTerminal();
   if (termName == nullptr || *termName == '\0' || !isatty(fd)) {
     ::close(fd);
@@ -432,27 +433,23 @@ std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName) 
     std::fclose(file);
     return HeadlessTerminal();
   }
-  return std::make_unique<CursesTerminal>(fd, file, screen);
+  return std::make_unique<CursesTerminal>(fd, file, screen, settings.shellOn ? ShellPath(settings) : "");
 }
 
-std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd) {
-  if (const char* h = std::getenv("SPLASH_HEADLESS"); h != nullptr && std::strcmp(h, "1") == 0) {
-    return HeadlessTerminal();
-  }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return HeadlessTerminal();
+std::unique_ptr<SysopTerminal> OpenSysopTerminal(const Settings& settings, int callerFd) {
+  if (settings.headless || settings.term.empty()) return HeadlessTerminal();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return HeadlessTerminal();
   struct stat tty {};
   if (!isatty(fd) || fstat(fd, &tty) != 0 || !TerminalDevice(fd, tty.st_rdev) ||
-      IsCallersLine(tty, callerFd)) {
+      IsCallersLine(tty, callerFd, settings)) {
     ::close(fd);
     return HeadlessTerminal();
   }
-  return OpenCursesTerminal(fd, term);
+  return OpenCursesTerminal(fd, settings.term.c_str(), settings);
 }
 
-bool IsCallersLine(const struct stat& tty, int callerFd) {
+bool IsCallersLine(const struct stat& tty, int callerFd, const Settings& settings) {
   if (callerFd >= 0) {
     auto same = [&tty](int fd) {
       struct stat st {};
@@ -463,15 +460,16 @@ bool IsCallersLine(const struct stat& tty, int callerFd) {
   }
   // Opened before the port: the lines the sysop named for the door are the caller's.
   for (int port = 1; port <= 8; ++port) {
-    std::string var = "SPLASH_COM" + std::to_string(port);
-    const char* named = std::getenv(var.c_str());
+    auto line = settings.lines.find(port);
+    if (line == settings.lines.end()) continue;
+    const std::string& named = line->second;
     // "-" and "fd:<n>" name descriptors: the caller's line is the terminal behind them.
-    if (named != nullptr && IsStreamLineName(named)) {
+    if (IsStreamLineName(named)) {
       int fd = StreamLineFd(named);
-      if (fd >= 0 && IsCallersLine(tty, fd)) return true;
+      if (fd >= 0 && IsCallersLine(tty, fd, settings)) return true;
       continue;
     }
-    if (SameDevice(tty, named)) return true;
+    if (SameDevice(tty, named.c_str())) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
 #include "platform/video_buffer.h"
 #include "platform/waiter.h"
 
@@ -33,7 +34,8 @@ class SysopTerminal {
   virtual int KeyFd() const = 0;
   virtual void Bell() = 0;
   // The sysop's shell on this terminal: leave the screen, run $SHELL (else the login shell,
-  // else /bin/sh) in the foreground, come back with a full repaint. Returns its status, -1 if none ran.
+  // else /bin/sh) in the foreground, come back with a full repaint. Returns its status, -1 if none ran
+  // (always while the settings leave the shell off).
   virtual int RunShell() = 0;
   // False when headless: no terminal, nothing shown, no keys.
   virtual bool Attached() const = 0;
@@ -55,17 +57,14 @@ class SysopTerminal {
   virtual void CallerLineKnown(int /*callerFd*/) {}
 };
 
-// ncursesw on the controlling terminal; headless when there is none, TERM is unusable,
-// or the controlling terminal is the caller's line (callerFd, -1 if none).
-std::unique_ptr<SysopTerminal> OpenSysopTerminal(int callerFd);
+// ncursesw on the controlling terminal; headless when the settings ask for it, when there is
+// none, the terminal type (TERM) is unusable, or the controlling terminal is the caller's line
+// (callerFd, -1 if none; else any line the settings name).
+std::unique_ptr<SysopTerminal> OpenSysopTerminal(const Settings& settings, int callerFd);
 std::unique_ptr<SysopTerminal> HeadlessTerminal();
 // Headless until CallerLineKnown, then OpenSysopTerminal(callerFd): the door's own screen is
 // never opened on a terminal before the door knows whether that terminal is its caller's.
-std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown();
-
-// The sysop's shell (F5) runs only when the sysop turned it on with SPLASH_SHELL=on: whoever
-// holds the local keys gets a shell as the door's user, and on a headless board that could be
-// anyone. Off when unset or anything else.
-bool SysopShellOn();
+// The settings must outlive it.
+std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown(const Settings& settings);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/curses_terminal.h"
+#include "tests/support/settings.h"
 
 namespace platform {
 namespace {
@@ -190,20 +191,25 @@ TEST_F(TerminalOnPty, ShellRunsAndTheScreenComesBack) {
   v.generation = 1;
   term->Present(v);
   OutputWith("S");
-  ClearOutput();
-  setenv("SHELL", "/bin/false", 1);
+  Settings settings;
+  settings.shell = "/bin/false";
+  term.reset();  // one screen on the terminal at a time: a closing one gives the modes back
+  term = OpenCursesTerminal(dup(slave), "xterm", settings);
   EXPECT_EQ(term->RunShell(), -1) << "the shell is off unless SPLASH_SHELL=on";
-  setenv("SPLASH_SHELL", "on", 1);
-  setenv("SHELL", "/bin/true", 1);
-  EXPECT_EQ(term->RunShell(), 0);
-  setenv("SHELL", "/bin/false", 1);
-  EXPECT_EQ(term->RunShell(), 1);
-  unsetenv("SHELL");
-  unsetenv("SPLASH_SHELL");
-  EXPECT_NE(OutputWith("S").find("S"), std::string::npos) << "no repaint after the shell";
-  struct termios t {};
-  ASSERT_EQ(tcgetattr(slave, &t), 0);
-  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "raw mode not back after the shell";
+  settings.shellOn = true;
+  for (auto [shell, status] : {std::pair{"/bin/true", 0}, std::pair{"/bin/false", 1}}) {
+    settings.shell = shell;
+    term.reset();
+    term = OpenCursesTerminal(dup(slave), "xterm", settings);
+    term->Present(v);
+    OutputWith("S");
+    ClearOutput();
+    EXPECT_EQ(term->RunShell(), status) << shell;
+    EXPECT_NE(OutputWith("S").find("S"), std::string::npos) << "no repaint after the shell";
+    struct termios t {};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "raw mode not back after the shell";
+  }
 }
 
 TEST_F(TerminalOnPty, ClosingGivesTheTerminalBack) {
@@ -219,14 +225,11 @@ TEST_F(TerminalOnPty, ClosingGivesTheTerminalBack) {
 }
 
 TEST(OpenSysopTerminal, HeadlessWhenAskedOrWithoutTerm) {
-  setenv("SPLASH_HEADLESS", "1", 1);
-  EXPECT_FALSE(OpenSysopTerminal(-1)->Attached());
-  unsetenv("SPLASH_HEADLESS");
-  const char* term = getenv("TERM");
-  std::string saved = term ? term : "";
-  unsetenv("TERM");
-  EXPECT_FALSE(OpenSysopTerminal(-1)->Attached());
-  if (term) setenv("TERM", saved.c_str(), 1);
+  Settings headless;
+  headless.headless = true;
+  headless.term = "xterm";
+  EXPECT_FALSE(OpenSysopTerminal(headless, -1)->Attached());
+  EXPECT_FALSE(OpenSysopTerminal(Settings{}, -1)->Attached()) << "no TERM";
   EXPECT_FALSE(HeadlessTerminal()->Attached());
   EXPECT_EQ(HeadlessTerminal()->RunShell(), -1);
 }
@@ -241,9 +244,7 @@ TEST(IsCallersLine, SameDeviceByDescriptorOrByConfiguredName) {
   EXPECT_TRUE(IsCallersLine(tty, slave));
   EXPECT_FALSE(IsCallersLine(tty, otherSlave));
   EXPECT_FALSE(IsCallersLine(tty, -1));
-  setenv("SPLASH_COM2", name, 1);
-  EXPECT_TRUE(IsCallersLine(tty, -1));
-  unsetenv("SPLASH_COM2");
+  EXPECT_TRUE(IsCallersLine(tty, -1, testing_support::LinesSetting({{2, name}})));
 
   // A caller on standard input (a socket here) is written to on standard output, the terminal.
   int sv[2];

@@ -10,8 +10,6 @@
 
 namespace platform {
 
-// SPLASH_COM<port> when set and not empty, else /dev/ttyS<port-1>.
-std::string SerialDevicePath(int port);
 // The fastest standard rate constant not above bps (B50 below that).
 speed_t SpeedConstant(int32_t bps);
 // Raw mode, VMIN 1, receiver on, modem lines ignored for open/read, the given size, parity,

@@ -14,6 +14,7 @@
 
 #include "platform/waiter.h"
 #include "serial/serial_driver.h"
+#include "tests/support/settings.h"
 
 namespace serial {
 namespace {
@@ -24,14 +25,10 @@ constexpr auto kPatience = std::chrono::seconds(5);
 class PtyLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    slaveName_ = name;
+    ASSERT_GE(master_, 0) << "no pty";
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
-    setenv("SPLASH_COM3", name, 1);
   }
   void TearDown() override {
-    unsetenv("SPLASH_COM3");
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
   }
@@ -61,10 +58,15 @@ class PtyLine : public ::testing::Test {
     return got;
   }
 
+  static std::string OpenPty(int& master, int& slave) {
+    char name[256] = {};
+    return openpty(&master, &slave, name, nullptr, nullptr) == 0 ? name : "";
+  }
+
   int master_ = -1, slave_ = -1;
-  std::string slaveName_;
+  std::string slaveName_ = OpenPty(master_, slave_);
   termios before_{};
-  platform::TermiosDeviceFactory factory_;
+  platform::TermiosDeviceFactory factory_{testing_support::LinesSetting({{kPort, slaveName_}})};
 };
 
 TEST_F(PtyLine, BytesTravelBothWays) {
@@ -162,9 +164,9 @@ TEST_F(PtyLine, CallerHangingUpLosesTheCarrier) {
 }
 
 TEST_F(PtyLine, WhatIsNoTerminalIsNoPort) {
-  Driver com{factory_};
   for (const char* path : {"/dev/null", "/nonexistent/splash-line"}) {
-    setenv("SPLASH_COM3", path, 1);
+    platform::TermiosDeviceFactory lines(testing_support::LinesSetting({{kPort, path}}));
+    Driver com{lines};
     EXPECT_EQ(ComOpen(com, kPort, 2400, 0, 1, 8), kNoUart) << path;
     // The driver keeps the device layer's reason for the door to show.
     EXPECT_EQ(com.problem.rfind(std::string(path) + ": ", 0), 0u) << com.problem;

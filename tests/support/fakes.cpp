@@ -163,7 +163,8 @@ void SetUpTestDoor(TestDoor& t) {
 
 TestDoor::TestDoor() { SetUpTestDoor(*this); }
 
-TestDoor::TestDoor(platform::SerialDeviceFactory& lines) : pf{clock, terminal, lines, waiter, random} {
+TestDoor::TestDoor(platform::SerialDeviceFactory& lines)
+    : pf{clock, terminal, lines, waiter, random, settings} {
   SetUpTestDoor(*this);
 }
 

@@ -163,7 +163,8 @@ struct TestDoor {
   FakeSerialFactory serial{clock};
   FakeWaiter waiter{clock, terminal, serial};
   FakeRandom random;
-  platform::Platform pf{clock, terminal, serial, waiter, random};
+  platform::Settings settings;  // as an empty environment sets them
+  platform::Platform pf{clock, terminal, serial, waiter, random, settings};
   frame::Door door{pf};
   RecordingLog log;  // installed as the door's event log
 
