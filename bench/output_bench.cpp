@@ -30,8 +30,8 @@ void BM_ColourPrintLocal(benchmark::State& state) {
   testing_support::TestDoor t;
   t.door.st.GraphicsMode = 1;
   for (auto _ : state) {
-    output::ColourPrint(t.door, kLine);
-    output::NewLines(t.door, 1);
+    output::ColourPrint(t.door.screen, kLine);
+    output::NewLines(t.door.screen, 1);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLine.size()));
 }
@@ -43,8 +43,8 @@ void BM_ColourPrintToCaller(benchmark::State& state) {
   if (!line) return;
   t.door.st.GraphicsMode = 1;
   for (auto _ : state) {
-    output::ColourPrint(t.door, kLine);
-    output::NewLines(t.door, 1);
+    output::ColourPrint(t.door.screen, kLine);
+    output::NewLines(t.door.screen, 1);
     line->sent.clear();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLine.size()));
@@ -57,14 +57,14 @@ void BM_PerCharacterToCaller(benchmark::State& state) {
   testing_support::TestDoor t;
   std::shared_ptr<testing_support::FakeLine> line = Connect(state, t);
   if (!line) return;
-  const std::string visible = output::VisibleText(t.door, kLine);
+  const std::string visible = output::VisibleText(t.door.screen, kLine);
   for (auto _ : state) {
     for (char c : visible) {
       std::string_view one(&c, 1);
-      output::SendRemote(t.door, one);
-      output::LocalPrint(t.door, one, 0);
+      output::SendRemote(t.door.link, one);
+      output::LocalPrint(t.door.screen, one, 0);
     }
-    output::NewLines(t.door, 1);
+    output::NewLines(t.door.screen, 1);
     line->sent.clear();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLine.size()));

@@ -20,18 +20,18 @@ namespace door {
 namespace {
 
 void Farewell(frame::Door& d) {
-  output::DoorPrint(d, "Closing Door ", 0, 0, 10);
+  output::DoorPrint(d.screen, "Closing Door ", 0, 0, 10);
   for (int i = 0; i < 3; ++i) {
     // Once the caller is gone (d.ending) the delays return at once: the board may kill the
     // door soon after a hang-up, and the drop file must be back by then.
-    line::Delay(d, 1);
-    output::DoorPrint(d, ". ", 0, 0, 13);
+    line::Delay(d.link, 1);
+    output::DoorPrint(d.screen, ". ", 0, 0, 13);
   }
-  output::DoorPrint(d, "Click!", 0, 1, 12);
-  output::DoorPrint(d, "Returning you to PCBoard ", 0, 0, 14);
-  output::DoorPrint(d, ". . . ", 0, 0, 13);
-  output::DoorPrint(d, "Please wait ", 0, 0, 15);
-  output::DoorPrint(d, ". . .", 0, 1, 13);
+  output::DoorPrint(d.screen, "Click!", 0, 1, 12);
+  output::DoorPrint(d.screen, "Returning you to PCBoard ", 0, 0, 14);
+  output::DoorPrint(d.screen, ". . . ", 0, 0, 13);
+  output::DoorPrint(d.screen, "Please wait ", 0, 0, 15);
+  output::DoorPrint(d.screen, ". . .", 0, 1, 13);
 }
 
 // The one message of a write-back that failed, shown locally, logged and handed on to the end.
@@ -48,7 +48,7 @@ std::string WriteDropFile(frame::Door& d) {
   if (!format || !format->write) return "";  // no board to hand anything back to
   std::string why, board;
   if (!files::ReadWholeFile(d.st.DropFilePath, board, &why)) return WriteBackFailed(d, ReasonOnly(why));
-  WriteFacts now{line::MinutesLeftNow(d), d.startedRemote};
+  WriteFacts now{line::MinutesLeftNow(d.minutes), d.startedRemote};
   DropFileWrite out = WriteDropFileBytes(*format, d.st, board, now);
   if (!out.problem.empty()) return WriteBackFailed(d, out.problem);
   if (!files::AtomicReplace(d.st.DropFilePath, out.bytes, &why)) return WriteBackFailed(d, ReasonOnly(why));
@@ -79,7 +79,7 @@ void CloseDoor(frame::Door& d) {
     end.status = frame::kExitScoreNotSaved;
     end.message = "SYSOP.DAT was not saved: " + d.session.saveProblem;
   }
-  d.st.MinutesLeft = line::MinutesLeftNow(d);
+  d.st.MinutesLeft = line::MinutesLeftNow(d.minutes);
   frame::ReportSessionEnd(d);
   // Nothing to restore for file sharing here: no retry count was changed at start-up.
   if (d.st.BaudRate != 1 && d.st.PortName != "COM0:")

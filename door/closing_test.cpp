@@ -210,7 +210,7 @@ TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
       ScratchFolder folder;
       auto before = HandOver("DOOR.SYS");
       RemoteDoor t("DOORSYS");
-      line::StartTimeAccount(t.door, 30);
+      line::StartTimeAccount(t.door.minutes, 30);
       int64_t lostAt = -1;
       const int64_t dropAt = t.clock.MonotonicMs() + 5000;
       if (printing) {
@@ -225,7 +225,7 @@ TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
         };
       }
       int status = testing_support::ExitStatusOf([&] {
-        if (printing) output::DoorPrint(t.door, "Hello", 0, 1, 7);
+        if (printing) output::DoorPrint(t.door.screen, "Hello", 0, 1, 7);
         input::GetInput(t.door, "Name? ", 10, 7);
       });
       EXPECT_EQ(status, frame::kExitOk);
@@ -251,7 +251,7 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
          t.line->carrier = false;
          input::GetInput(t.door, "Name? ", 10, 7);
        }},
-      {"time up", [](RemoteDoor& t) { output::CheckTimeWarnings(t.door, 0); }},
+      {"time up", [](RemoteDoor& t) { output::CheckTimeWarnings(t.door.screen, 0); }},
       {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door, "Name? ", 10, 7); }},
       {"sysop",
        [](RemoteDoor& t) {
@@ -265,7 +265,7 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
     RemoteDoor t;
     t.door.st.NodeNumber = 3;
     t.door.st.UserName = "JOHN SMITH";
-    line::StartTimeAccount(t.door, 30);
+    line::StartTimeAccount(t.door.minutes, 30);
     EXPECT_EQ(testing_support::ExitStatusOf([&] { c.end(t); }), frame::kExitOk);
     ASSERT_EQ(t.log.Count("session end:"), 1) << testing::PrintToString(t.log.lines);
     const std::string& line = t.log.lines.back();

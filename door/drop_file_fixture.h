@@ -125,7 +125,7 @@ class DropFileTest : public ::testing::Test {
 
   // The minutes the writers see as left now.
   void MinutesLeftNow(int minutes) {
-    line::StartTimeAccount(t().door, minutes);
+    line::StartTimeAccount(t().door.minutes, minutes);
     t().door.st.MinutesLeft = minutes;
   }
 

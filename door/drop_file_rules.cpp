@@ -40,7 +40,7 @@ void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::DoorState&)
     OpenSerialPort(d, d.IrqOption, d.AddrOption);
     d.startedRemote = true;
   }
-  line::StartTimeAccount(d, d.st.DropMinutesLeft);
+  line::StartTimeAccount(d.minutes, d.st.DropMinutesLeft);
   if (readerDefaults) readerDefaults(d.st);
   d.st.ForeColour = 7;
 }

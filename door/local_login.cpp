@@ -30,19 +30,19 @@ std::string EditLine(frame::Door& d) {
     if (k.Sysop() || key.size() != 1) continue;
     char c = key[0];
     if (c == '\r' || c == '\n') {
-      output::LocalPrint(d, "", 1);
+      output::LocalPrint(d.screen, "", 1);
       return line;
     }
     if (c == 8 || c == 127) {
       if (!line.empty()) {
         line.pop_back();
-        output::LocalPrint(d, "\b \b", 0);
+        output::LocalPrint(d.screen, "\b \b", 0);
       }
       continue;
     }
     if (static_cast<unsigned char>(c) < 32 || line.size() >= kMaxLine) continue;
     line.push_back(c);
-    output::LocalPrint(d, key, 0);
+    output::LocalPrint(d.screen, key, 0);
   }
 }
 
@@ -59,11 +59,11 @@ void LocalDefaults(frame::DoorState& s) {
 
 std::string ConsoleInput(frame::Door& d, const std::string& prompt, int colour) {
   for (;;) {
-    output::LocalColour(d, colour, 0);
-    output::LocalPrint(d, prompt + "? ", 0);
+    output::LocalColour(d.screen, colour, 0);
+    output::LocalPrint(d.screen, prompt + "? ", 0);
     std::string answer;
     if (text::ConsoleAnswer(EditLine(d), answer)) return answer;
-    output::LocalPrint(d, text::kRedoFromStart, 1);
+    output::LocalPrint(d.screen, text::kRedoFromStart, 1);
   }
 }
 

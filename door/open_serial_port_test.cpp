@@ -177,7 +177,7 @@ TEST(OpenSerialPort, LineIsPutBackWhenASignalEndsTheDoor) {
       EXPECT_EQ(raw.c_lflag & ICANON, 0u);
       raise(sig);
       int status = testing_support::ExitStatusOf([&] {
-        for (int i = 0; i < 10; ++i) line::WaitStep(t.door, 1000);
+        for (int i = 0; i < 10; ++i) line::WaitStep(t.door.link, 1000);
       });
       EXPECT_EQ(status, frame::kExitOk);
     }

@@ -24,11 +24,13 @@ void TellSysop(Door& d, std::string_view problem, int colour) {
   Report(d, problem);
 }
 
-void NoteSessionEnd(Door& d, SessionEnd why) {
-  if (d.session.endNoted) return;
-  d.session.endNoted = true;
-  d.session.end = why;
+void NoteSessionEnd(Session& s, SessionEnd why) {
+  if (s.endNoted) return;
+  s.endNoted = true;
+  s.end = why;
 }
+
+void NoteSessionEnd(Door& d, SessionEnd why) { NoteSessionEnd(d.session, why); }
 
 const char* SessionEndText(SessionEnd why) {
   switch (why) {

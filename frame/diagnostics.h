@@ -20,6 +20,7 @@ void TellSysop(Door& d, std::string_view problem, int colour = -1);
 
 // Records why the session ends; only the first reason counts (time running out during the
 // farewell of a lost carrier is still a lost carrier).
+void NoteSessionEnd(Session& s, SessionEnd why);
 void NoteSessionEnd(Door& d, SessionEnd why);
 // "session end: node 1, caller JOHN SMITH, carrier lost, 12 minutes left, 3 hits saved"
 std::string SessionEndLine(const Door& d);

@@ -5,7 +5,8 @@
 
 #include "console/windows.h"
 #include "frame/door_state.h"
-#include "frame/input_state.h"
+#include "frame/link.h"
+#include "frame/screen.h"
 #include "frame/session.h"
 #include "frame/time_account.h"
 #include "frame/upcalls.h"
@@ -17,7 +18,7 @@
 namespace frame {
 
 struct Door {
-  explicit Door(platform::Platform& p) : pf(p), win(video), com(p.serial) {}
+  explicit Door(platform::Platform& p);
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -27,7 +28,6 @@ struct Door {
   console::Windows win;
   serial::Driver com;
   TimeAccount time;
-  InputState inputState;
   // Installed by start-up (a test door installs its own).
   const Upcalls* up = nullptr;
 
@@ -49,6 +49,11 @@ struct Door {
   // a test may install its own). None: nothing is logged.
   platform::EventLog* log = nullptr;
   Session session;
+
+  // What the layers below input/ are handed: built here, over the fields above.
+  Minutes minutes;
+  Link link;
+  Screen screen;
 };
 
 }  // namespace frame

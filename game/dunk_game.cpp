@@ -18,16 +18,16 @@ constexpr const char* kNotSavedText = "Sorry, your score could not be saved.";
 // Asks until the caller names a sysop; returns the slot.
 int ChooseSysop(frame::Door& d, const Game& g) {
   for (;;) {
-    output::ClearScreen(d);
-    output::CentreNext(d, "DUNKING A SYSOP");
-    output::DoorPrint(d, "DUNKING A SYSOP", 0, 1, 1);
-    output::NewLines(d, 1);
+    output::ClearScreen(d.screen);
+    output::CentreNext(d.screen, "DUNKING A SYSOP");
+    output::DoorPrint(d.screen, "DUNKING A SYSOP", 0, 1, 1);
+    output::NewLines(d.screen, 1);
     OrderOfWetness(d, g);
-    output::NewLines(d, 1);
+    output::NewLines(d.screen, 1);
     input::GetInput(d, "Enter the Number of the Sysop you want to Dunk ", 2, 12);
     int slot = SelectSysop(g, d.st.InputText);
     if (slot > 0) return slot;
-    output::DoorPrint(d, "Incorrect Selection try again", 0, 1, 4);
+    output::DoorPrint(d.screen, "Incorrect Selection try again", 0, 1, 4);
   }
 }
 
@@ -35,17 +35,17 @@ int ChooseSysop(frame::Door& d, const Game& g) {
 bool Throw(frame::Door& d, const Game& g) {
   bool hit = IsHit(DrawOneToTen(d));
   int textNumber = DrawOneToTen(d);
-  output::ClearScreen(d);
+  output::ClearScreen(d.screen);
   input::DisplayFile(d, "DUNK", 1, 0, 0);
-  output::NewLines(d, 1);
+  output::NewLines(d.screen, 1);
   input::GetInput(d, "Press <ENTER> to throw a ball", -1, 10);
-  output::ClearScreen(d);
+  output::ClearScreen(d.screen);
   input::DisplayFile(d, hit ? "HIT" : "MISS", 1, 0, 0);
   const gamedata::TextList& texts = hit ? g.exclamations : g.insults;
   // Centring adds blanks to the text it is given: a copy keeps the slot as loaded.
   std::string shown = texts[static_cast<size_t>(textNumber - 1)].text;
-  output::CentreNext(d, shown);
-  output::DoorPrint(d, shown, 0, 1, textNumber);
+  output::CentreNext(d.screen, shown);
+  output::DoorPrint(d.screen, shown, 0, 1, textNumber);
   PressPause(d);
   return hit;
 }
@@ -67,8 +67,8 @@ void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   d.session.hits = frame::HitsOutcome::kNotSaved;
   d.session.saveProblem = error.empty() ? std::string("unknown reason") : error;
   frame::TellSysop(d, "SYSOP.DAT was not saved: " + d.session.saveProblem);
-  output::DoorPrint(d, kNotSavedText, 0, 1, 12);
-  output::NewLines(d, 1);
+  output::DoorPrint(d.screen, kNotSavedText, 0, 1, 12);
+  output::NewLines(d.screen, 1);
 }
 
 }  // namespace
@@ -94,15 +94,15 @@ void DunkGame(frame::Door& d, Game& g) {
   int hits = 0;
   for (int ballsLeft = 5; ballsLeft > 0; --ballsLeft)
     if (Throw(d, g)) ++hits;
-  output::ClearScreen(d);
-  output::DoorPrint(d, "You have used your Five Balls", 0, 1, 9);
-  output::NewLines(d, 3);
-  line::Delay(d, 1);
+  output::ClearScreen(d.screen);
+  output::DoorPrint(d.screen, "You have used your Five Balls", 0, 1, 9);
+  output::NewLines(d.screen, 3);
+  line::Delay(d.link, 1);
   // Only a game played to its end gets here: one cut short by the door frame saves nothing.
   SaveHits(d, g, slot, hits);
   OrderOfWetness(d, g);
-  output::ClearScreen(d);
-  output::DoorPrint(d, "Thank You for Playing Splashtank", 0, 1, 9);
+  output::ClearScreen(d.screen);
+  output::DoorPrint(d.screen, "Thank You for Playing Splashtank", 0, 1, 9);
   door::CloseDoor(d);
 }
 

@@ -8,15 +8,15 @@
 #include "input/display_files.h"
 #include "input/line_printing.h"
 #include "input/selection_menu.h"
+#include "input/text_commands.h"
 #include "line/carrier.h"
 #include "output/output_primitives.h"
-#include "output/text_commands.h"
 
 namespace game {
 
 namespace {
 
-void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d, text, 1); }
+void LocalLine(frame::Door& d, const std::string& text) { output::LocalPrint(d.screen, text, 1); }
 
 // Whatever could not be read cleanly goes to the sysop's screen; the game plays on with it.
 // Returns whether there was anything to tell.
@@ -39,7 +39,7 @@ std::vector<std::string> TitleLines() {
 
 void PressPause(frame::Door& d) {
   d.st.UtilCommand = "PRESS";
-  output::TextCommand(d);
+  input::TextCommand(d);
 }
 
 void LoadGameData(frame::Door& d, Game& g) {
@@ -58,19 +58,19 @@ void LoadGameData(frame::Door& d, Game& g) {
   told |= TellNotes(d, "SYSOP.DAT", notes);
   LocalLine(d, "COMPLETE!!!!");
   // The menu clears the screen at once: give the sysop a moment to read what went wrong.
-  if (told) line::Delay(d, 3);
+  if (told) line::Delay(d.link, 3);
 }
 
 void RunGame(frame::Door& d, const std::string& commandLine) {
   door::StartDoor(d, commandLine);
   d.st.ProgramTitle = "Splashtank!";
   d.st.ProgramVersion = "1.20";
-  output::ClearScreen(d);
-  output::NewLines(d, 3);
+  output::ClearScreen(d.screen);
+  output::NewLines(d.screen, 3);
   input::ShowLines(d, TitleLines(), 1, 6);
-  output::NewLines(d, 3);
+  output::NewLines(d.screen, 3);
   PressPause(d);
-  output::ClearScreen(d);
+  output::ClearScreen(d.screen);
   input::DisplayFile(d, "TITLE", 1, 0, 1);
   Game g;
   LoadGameData(d, g);
@@ -79,21 +79,21 @@ void RunGame(frame::Door& d, const std::string& commandLine) {
 
 void MainMenu(frame::Door& d, Game& g) {
   for (;;) {
-    output::ClearScreen(d);
+    output::ClearScreen(d.screen);
     std::vector<std::string> items = {"1) Dunk a Sysop", "2) Order of Wetness",
                                       "3) Exit to " + d.st.BoardName};
-    output::NewLines(d, 2);
-    output::CentreNext(d, "SPLASHTANK");
-    output::DoorPrint(d, "SPLASHTANK", 0, 1, 9);
-    output::NewLines(d, 2);
+    output::NewLines(d.screen, 2);
+    output::CentreNext(d.screen, "SPLASHTANK");
+    output::DoorPrint(d.screen, "SPLASHTANK", 0, 1, 9);
+    output::NewLines(d.screen, 2);
     int choice = 0;
     input::SelectMenu(d, items, 1, 1, 3, 4, 9, 7, choice);
-    output::NewLines(d, 3);
+    output::NewLines(d.screen, 3);
     if (choice == 1) DunkGame(d, g);
     if (choice == 2) OrderOfWetness(d, g);
     if (choice == 3) {
-      output::ClearScreen(d);
-      output::DoorPrint(d, "Thank You for Playing Splashtank", 0, 1, 9);
+      output::ClearScreen(d.screen);
+      output::DoorPrint(d.screen, "Thank You for Playing Splashtank", 0, 1, 9);
       door::CloseDoor(d);
     }
   }

@@ -13,7 +13,7 @@ void OrderOfWetness(frame::Door& d, const Game& g) {
   // File order, whatever the counts; each slot in its own colour.
   for (int slot = 1; slot <= gamedata::kSlots; ++slot) {
     std::string line = WetnessLine(g.sysops[static_cast<size_t>(slot - 1)]);
-    output::DoorPrint(d, line, 0, 1, slot);
+    output::DoorPrint(d.screen, line, 0, 1, slot);
   }
   PressPause(d);
 }

@@ -182,13 +182,13 @@ TEST(Chat, CallersEscapesAreGlyphsOnTheSysopsScreen) {
 
 TEST(Chat, TimeIsCreditedAndTheWarningsComeBack) {
   ChatDoor c;
-  line::StartTimeAccount(c.t.door, 6);
+  line::StartTimeAccount(c.t.door.minutes, 6);
   c.Sysop(platform::keys::F10, 60);   // 5 minutes left: the warning
   c.Sysop("\x1b", 60 + 3 * 60 + 10);  // three whole minutes of chat
   c.Caller("\r", 60 + 3 * 60 + 20);
   GetInput(c.t.door, "", 0, 7);
   EXPECT_EQ(c.t.door.st.CreditMinutes, 3);
-  EXPECT_EQ(line::MinutesLeftNow(c.t.door), 5);
+  EXPECT_EQ(line::MinutesLeftNow(c.t.door.minutes), 5);
   EXPECT_EQ(Count(c.line->sent, "You have 5 minutes remaining."), 2);  // before and after the chat
   EXPECT_EQ(Count(c.line->sent, "You have 3 minutes remaining."), 1);
 }

@@ -11,9 +11,9 @@
 #include "frame/door.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
+#include "input/text_commands.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
-#include "output/text_commands.h"
 #include "text/text_ops.h"
 
 namespace input {
@@ -102,13 +102,13 @@ bool IsStopKey(const std::string& key) { return key == " " || key == "\x0b" || k
 
 void RunCommand(frame::Door& d, const char* word) {
   d.st.UtilCommand = word;
-  output::TextCommand(d);
+  input::TextCommand(d);
 }
 
 // The steps both pause prompts share: show the prompt, take one key, rub the prompt out.
 void Pause(frame::Door& d, const char* prompt) {
   d.st.SkipEnterNewline = 1;
-  output::DoorPrint(d, prompt, 0, 0, 14);
+  output::DoorPrint(d.screen, prompt, 0, 0, 14);
   input::GetInput(d, "", -1, 14);
 }
 
@@ -123,16 +123,16 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
   if (fd < 0 || reader.Unreadable()) {
     // Missing, or present but unreadable (a folder, no permission): the sysop's message either way.
     std::string text = d.st.FileNotFoundText;
-    output::DoorPrint(d, text, 1, 1, 12);
+    output::DoorPrint(d.screen, text, 1, 1, 12);
   } else {
     // The lines go to the caller in large writes; the check between lines looks at what the
     // waits and those writes took in, without a system call of its own.
-    output::OutputBatch batch(d);
+    output::OutputBatch batch(d.link);
     int count = 0;
     bool stop = false;
     std::string line;
     while (!stop && reader.Next(line)) {
-      output::ColourPrintLine(d, line);
+      output::ColourPrintLine(d.screen, line);
 
       // Any other key, a sysop's among them, is taken and dropped.
       KeyLook keys = LookAtKeys(d);
@@ -171,12 +171,12 @@ void MorePrompt(frame::Door& d) {
   answer = text::UpperAscii(answer);
   if (answer != "Y" && answer != "N" && answer != "C") answer = "Y";
   d.st.UtilResult = answer;
-  output::EraseLine(d);
+  output::EraseLine(d.screen);
 }
 
 void PressAnyKey(frame::Door& d) {
   Pause(d, kPressAnyKeyText);
-  output::EraseLine(d);
+  output::EraseLine(d.screen);
 }
 
 }  // namespace input

@@ -26,12 +26,12 @@ std::string ClockText(frame::Door& d) { return platform::TimeText(d.pf.clock.Now
 // Minutes left and their warnings, then the inactivity deadline.
 void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
   int minutes = 0;
-  line::CalcMinutesLeft(d, minutes);
+  line::CalcMinutesLeft(d.minutes, minutes);
   d.st.MinutesLeft = minutes;
-  if (minutes < 7) output::CheckTimeWarnings(d, minutes);
+  if (minutes < 7) output::CheckTimeWarnings(d.screen, minutes);
   if (NowMs(d) >= w.deadlineMs) {
     frame::NoteSessionEnd(d, frame::SessionEnd::kInactivity);
-    output::DoorPrint(d, "Sorry, but your keyboard time has expired!", 1, 1, 12);
+    output::DoorPrint(d.screen, "Sorry, but your keyboard time has expired!", 1, 1, 12);
     frame::CloseDoor(d);
   }
 }
@@ -42,7 +42,7 @@ void RefreshStatusLine(frame::Door& d, WaitChecks& w) {
   if (clock != w.lastClock || d.st.MinutesLeft != w.lastMinutes) {
     w.lastClock = clock;
     w.lastMinutes = d.st.MinutesLeft;
-    output::StatusLine(d);
+    output::StatusLine(d.screen);
   }
 }
 
@@ -85,29 +85,29 @@ Key NextKey(frame::Door& d, KeyWait& w) {
     Key k = LocalKey(d);
     if (!k.None()) return k;
     if (w.fromCaller) {
-      k = CallerKey(line::ReadRemoteKey(d));
+      k = CallerKey(line::ReadRemoteKey(d.link));
       if (!k.None()) return k;
     }
     // Asleep until a key, the inactivity deadline or what else falls due.
     int maxMs =
         w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, INT32_MAX)) : -1;
-    line::WaitStep(d, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
+    line::WaitStep(d.link, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
   }
 }
 
 Key PollKey(frame::Door& d) {
   Key k = LocalKey(d);
-  if (k.None()) k = CallerKey(line::ReadRemoteKey(d));
+  if (k.None()) k = CallerKey(line::ReadRemoteKey(d.link));
   return k;
 }
 
 KeyLook LookAtKeys(frame::Door& d) {
   KeyLook look;
-  int waiting = line::RemoteBytesWaiting(d);
+  int waiting = line::RemoteBytesWaiting(d.link);
   look.local = LocalKey(d);
   if (waiting > 0 || !look.local.None()) {
     std::string byte;
-    line::ReadRemoteChar(d, byte);
+    line::ReadRemoteChar(d.link, byte);
     look.caller = CallerKey(std::move(byte));
   }
   return look;

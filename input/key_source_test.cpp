@@ -136,7 +136,7 @@ TEST(KeySource, AnIdleWaitWakesForWhatFallsDueOnly) {
   // Nine quiet minutes at a prompt, the time account started off the wall clock's minute.
   TestDoor t;
   t.clock.SetWall(12, 0, 20);
-  line::StartTimeAccount(t.door, 60);
+  line::StartTimeAccount(t.door.minutes, 60);
   t.clock.Advance(400);
   t.door.st.InactivitySeconds = 600;
   t.terminal.Key("a", t.clock.MonotonicMs() + 9 * 60 * kSecond);

@@ -31,14 +31,14 @@ int CursorColumn(frame::Door& d) {
 
 // A typed key: the caller gets it back as it is, the local screen shows its glyph.
 void Echo(frame::Door& d, const std::string& key) {
-  output::LocalPrintGlyphs(d, key);
-  output::SendRemote(d, key);
+  output::LocalPrintGlyphs(d.screen, key);
+  output::SendRemote(d.link, key);
 }
 
 void UseColour(frame::Door& d, int fore) {
   std::string code;
-  output::SelectColour(d, code, fore, d.st.BackColour);
-  output::SendRemote(d, code);
+  output::SelectColour(d.screen, code, fore, d.st.BackColour);
+  output::SendRemote(d.link, code);
 }
 
 // One waiting GetInput: the question being asked and, while the sysop chats, what it kept.
@@ -60,20 +60,20 @@ struct Session {
   // The prompt, what was typed so far, then the answer's colour on both sides.
   void ShowPrompt() {
     std::string p(prompt);
-    output::DoorPrint(d, p, 0, 0, promptColour);
-    output::DoorPrint(d, "", 0, 0, d.st.InputColour);
-    output::PlainPrint(d, d.st.InputText);
+    output::DoorPrint(d.screen, p, 0, 0, promptColour);
+    output::DoorPrint(d.screen, "", 0, 0, d.st.InputColour);
+    output::PlainPrint(d.screen, d.st.InputText);
     UseColour(d, d.st.InputColour);
   }
 
   void StartChat() {
-    output::NewLines(d, 3);
-    output::DoorPrint(d, ("Sysop started chat at " + ClockText(d)).c_str(), 0, 1, 15);
-    output::NewLines(d, 1);
-    output::DoorPrint(d, "Hello, ", 0, 0, kChatSysopColour);
-    output::PlainPrint(d, d.st.UserName);
+    output::NewLines(d.screen, 3);
+    output::DoorPrint(d.screen, ("Sysop started chat at " + ClockText(d)).c_str(), 0, 1, 15);
+    output::NewLines(d.screen, 1);
+    output::DoorPrint(d.screen, "Hello, ", 0, 0, kChatSysopColour);
+    output::PlainPrint(d.screen, d.st.UserName);
     std::string rest = ". This is " + d.st.SysopName + ". ";
-    output::DoorPrint(d, rest, 0, 0, kChatSysopColour);
+    output::DoorPrint(d.screen, rest, 0, 0, kChatSysopColour);
     // The chat line always holds what stands on the current screen line.
     savedAnswer = d.st.InputText;
     d.st.InputText = "Hello, " + d.st.UserName + ". This is " + d.st.SysopName + ". ";
@@ -87,13 +87,13 @@ struct Session {
 
   void EndChat() {
     inChat = false;
-    output::NewLines(d, 3);
-    output::DoorPrint(d, ("Sysop ended chat at " + ClockText(d)).c_str(), 0, 1, 15);
+    output::NewLines(d.screen, 3);
+    output::DoorPrint(d.screen, ("Sysop ended chat at " + ClockText(d)).c_str(), 0, 1, 15);
     d.st.InputText.clear();
-    output::NewLines(d, 2);
+    output::NewLines(d.screen, 2);
     d.st.ValidChars = savedValidChars;
     maxLength = savedMaxLength;
-    line::CreditChatTime(d, chatStartMs);
+    line::CreditChatTime(d.minutes, chatStartMs);
     d.st.InputText = savedAnswer;
     ShowPrompt();
   }
@@ -105,27 +105,27 @@ struct Session {
     size_t blank = line.rfind(' ');
     if (blank == std::string::npos) {
       line.clear();
-      output::NewLines(d, 1);
+      output::NewLines(d.screen, 1);
       return;
     }
-    output::EraseFrom(d, static_cast<int>(blank) + 1);
-    output::NewLines(d, 1);
+    output::EraseFrom(d.screen, static_cast<int>(blank) + 1);
+    output::NewLines(d.screen, 1);
     line.erase(0, blank + 1);
-    output::DoorPrint(d, "", 0, 0, output::KeepColour);
-    output::PlainPrint(d, line);
+    output::DoorPrint(d.screen, "", 0, 0, output::KeepColour);
+    output::PlainPrint(d.screen, line);
   }
 
   // ENTER: true when the answer is complete.
   bool Enter() {
     if (inChat) {
       d.st.InputText.clear();
-      output::NewLines(d, 1);
+      output::NewLines(d.screen, 1);
       return false;
     }
     if (d.st.SkipEnterNewline == 1) {
       d.st.SkipEnterNewline = 0;
     } else {
-      output::NewLines(d, 1);
+      output::NewLines(d.screen, 1);
     }
     return true;
   }
@@ -189,8 +189,8 @@ void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int prompt
 void EraseLastChar(frame::Door& d, std::string& text) {
   if (text.empty()) return;
   text.pop_back();
-  output::LocalPrint(d, "\b \b", 0);
-  output::SendRemote(d, "\b \b");
+  output::LocalPrint(d.screen, "\b \b", 0);
+  output::SendRemote(d.link, "\b \b");
 }
 
 }  // namespace input

@@ -160,7 +160,7 @@ TEST(GetInput, WaitingBlocksUntilSomethingHappens) {
 TEST(GetInput, FiveMinuteWarningWhileWaiting) {
   TestDoor t;
   auto line = t.ConnectCaller();
-  line::StartTimeAccount(t.door, 6);
+  line::StartTimeAccount(t.door.minutes, 6);
   line->incoming.push_back({t.clock.MonotonicMs() + 90 * kSecond, "\r"});
   GetInput(t.door, "", 0, 7);
   EXPECT_EQ(t.door.st.LastWarning, 5);
@@ -172,7 +172,7 @@ TEST(GetInput, FiveMinuteWarningWhileWaiting) {
 TEST(GetInput, TimeUpWhileWaiting) {
   TestDoor t;
   t.door.st.InactivitySeconds = 900;
-  line::StartTimeAccount(t.door, 2);
+  line::StartTimeAccount(t.door.minutes, 2);
   EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0);
   EXPECT_EQ(t.door.st.LastWarning, 99);
   EXPECT_GT(t.RowWith("You have 1 minute remaining."), 0);

@@ -14,7 +14,7 @@ namespace {
 // A pending centring becomes leading blanks of this one text.
 void ApplyCentring(frame::Door& d, std::string& text) {
   if (d.st.CentreColumn <= 0) return;
-  text.insert(0, static_cast<size_t>(output::CentrePad(d)), ' ');
+  text.insert(0, static_cast<size_t>(output::CentrePad(d.screen)), ' ');
   d.st.CentreColumn = 0;
 }
 
@@ -25,8 +25,8 @@ bool StopsListing(const std::string& key) { return key == " " || key == "\x0b" |
 void PrintLine(frame::Door& d, const std::string& text, int newLines) {
   std::string t = text;
   ApplyCentring(d, t);
-  output::ColourPrint(d, t);
-  if (newLines > 0) output::NewLines(d, newLines);
+  output::ColourPrint(d.screen, t);
+  if (newLines > 0) output::NewLines(d.screen, newLines);
 }
 
 void ShowLines(frame::Door& d, const std::vector<std::string>& lines, int centre, int count) {
@@ -34,13 +34,13 @@ void ShowLines(frame::Door& d, const std::vector<std::string>& lines, int centre
   for (int i = 0; i < n; ++i) {
     std::string line = lines[static_cast<size_t>(i)];
     if (centre == 1) {
-      output::CentreNext(d, line);
+      output::CentreNext(d.screen, line);
       ApplyCentring(d, line);
     }
-    output::ColourPrint(d, line);
+    output::ColourPrint(d.screen, line);
     // Any other key, a sysop's among them, is taken and dropped.
     if (StopsListing(PollKey(d).text)) return;
-    output::NewLines(d, 1);
+    output::NewLines(d.screen, 1);
   }
 }
 

@@ -47,13 +47,13 @@ struct Menu {
   bool Valid(int n) const { return n >= 1 && n <= count; }
 
   void MoveTo(int row, int col) {
-    output::Locate(d, row, col);  // takes its arguments by reference and limits them
+    output::Locate(d.screen, row, col);  // takes its arguments by reference and limits them
   }
 
   void ShowField(const std::string& trailer) {
     MoveTo(hintRow, numberCol);
     std::string text = field + trailer;
-    output::DoorPrint(d, text, 0, 0, d.st.InputColour);
+    output::DoorPrint(d.screen, text, 0, 0, d.st.InputColour);
   }
 
   // Brings k into range first, which makes the scroll keys wrap around.
@@ -64,7 +64,7 @@ struct Menu {
     MoveTo(p.row, p.col);
     PrintLine(d,
               output::AnsiColour(highlightFore, highlightBack) +
-                  output::VisibleText(d, items[static_cast<size_t>(k - 1)]) + "\x1b[0m",
+                  output::VisibleText(d.screen, items[static_cast<size_t>(k - 1)]) + "\x1b[0m",
               1);
   }
 
@@ -72,7 +72,7 @@ struct Menu {
     const Position p = at[static_cast<size_t>(k)];
     MoveTo(p.row, p.col);
     std::string text = items[static_cast<size_t>(k - 1)];
-    output::DoorPrint(d, text, 0, 0, itemColour);
+    output::DoorPrint(d.screen, text, 0, 0, itemColour);
   }
 
   void Select(int k) {
@@ -168,7 +168,7 @@ int BarChoice(Menu& m) {
   }
   int row = m.hintRow, col = 1;
   m.MoveTo(row, col);
-  output::NewLines(d, 1);
+  output::NewLines(d.screen, 1);
   return choice;
 }
 
@@ -187,16 +187,16 @@ void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centr
   ShowCursor(d, false);
   for (int i = 1; i <= count; ++i) {
     std::string text = items[static_cast<size_t>(i - 1)];
-    if (centre == 1) output::CentreNext(d, text);
+    if (centre == 1) output::CentreNext(d.screen, text);
     m.at[static_cast<size_t>(i)] = {MainCursorRow(d), d.st.CentreColumn > 0 ? d.st.CentreColumn : 1};
-    output::DoorPrint(d, text, 0, 1, itemColour);
+    output::DoorPrint(d.screen, text, 0, 1, itemColour);
   }
   std::string hint = bar ? d.st.MenuScrollHint : d.st.MenuNumberHint;
-  if (centre == 1) output::CentreNext(d, hint);
+  if (centre == 1) output::CentreNext(d.screen, hint);
   m.hintRow = MainCursorRow(d);
   m.numberCol = static_cast<int>(hint.size()) + d.st.CentreColumn + 2;
   std::string shown = hint + " ";
-  output::DoorPrint(d, shown, 0, 0, hintColour);
+  output::DoorPrint(d.screen, shown, 0, 0, hintColour);
 
   if (bar) {
     m.ShowField("  ");

@@ -73,8 +73,8 @@ bool RestoreImage(frame::Door& d, const std::string& image) {
 
 // The sysop leaves for a shell with the caller kept on the line, paused.
 void DosShell(frame::Door& d, int64_t& deadlineMs) {
-  output::NewLines(d, 2);
-  output::DoorPrint(d, "Sysop has exited to DOS, please wait...", 0, 1, 11);
+  output::NewLines(d.screen, 2);
+  output::DoorPrint(d.screen, "Sysop has exited to DOS, please wait...", 0, 1, 11);
 
   const auto cells = d.video.Screen();  // the screen comes back from memory if the file fails
   std::string problem, why;
@@ -100,8 +100,8 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
   if (!problem.empty()) frame::TellSysop(d, problem);
   if (status < 0) frame::TellSysop(d, "No shell could be started.");
 
-  output::NewLines(d, 2);
-  output::DoorPrint(d, "Thank you for waiting!", 0, 1, 11);
+  output::NewLines(d.screen, 2);
+  output::DoorPrint(d.screen, "Thank you for waiting!", 0, 1, 11);
   deadlineMs = d.pf.clock.MonotonicMs() + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
 }
 
@@ -110,15 +110,15 @@ void DosShell(frame::Door& d, int64_t& deadlineMs) {
 void ShellOff(frame::Door& d) {
   int row = 0, col = 0;
   SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
-  if (col > 1) output::LocalPrint(d, "", 1);
+  if (col > 1) output::LocalPrint(d.screen, "", 1);
   // Logged too: on a headless door nobody at the keyboard asked for it.
   frame::TellSysop(d, kShellOffText);
 }
 
 void ReturnToBoard(frame::Door& d) {
-  output::NewLines(d, 3);
+  output::NewLines(d.screen, 3);
   frame::NoteSessionEnd(d, frame::SessionEnd::kSysop);
-  output::DoorPrint(d, "Sysop requested you return to PCBoard...", 1, 1, 12);
+  output::DoorPrint(d.screen, "Sysop requested you return to PCBoard...", 1, 1, 12);
   frame::CloseDoor(d);
 }
 
@@ -144,7 +144,7 @@ void HandleSysopKey(frame::Door& d, std::string_view key, int64_t& deadlineMs) {
     if (key != k.key) continue;
     if (!Toggle(d.st.*k.flag)) return;
     if (k.partner) d.st.*k.partner = 0;
-    output::StatusLine(d);
+    output::StatusLine(d.screen);
     return;
   }
   if (key == platform::keys::F8) ReturnToBoard(d);

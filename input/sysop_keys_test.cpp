@@ -196,7 +196,7 @@ TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
   {
     TestDoor t;
     auto line = t.ConnectCaller();
-    output::DoorPrint(t.door, "Sysop you want to Dunk? ", 0, 0, 14);
+    output::DoorPrint(t.door.screen, "Sysop you want to Dunk? ", 0, 0, 14);
     size_t sent = line->sent.size();
     int64_t deadline = 77;
     HandleSysopKey(t.door, platform::keys::F5, deadline);

@@ -3,17 +3,15 @@
 
 #include <string>
 
-namespace frame {
-struct Door;
-}
+#include "frame/link.h"
 
 namespace line {
 
-int CarrierTest(frame::Door& d);
-int RemoteBytesWaiting(frame::Door& d);
-void ReadRemoteChar(frame::Door& d, std::string& text);
-std::string ReadRemoteKey(frame::Door& d);
-void Delay(frame::Door& d, int seconds);
-[[noreturn]] void CarrierLostExit(frame::Door& d);
+int CarrierTest(frame::Link& l);
+int RemoteBytesWaiting(frame::Link& l);
+void ReadRemoteChar(frame::Link& l, std::string& text);
+std::string ReadRemoteKey(frame::Link& l);
+void Delay(frame::Link& l, int seconds);
+[[noreturn]] void CarrierLostExit(frame::Link& l);
 
 }  // namespace line

@@ -19,14 +19,14 @@ using testing_support::TestDoor;
 
 TEST(Carrier, LocalModeReadsNothingAndNeverDrops) {
   TestDoor t;
-  EXPECT_EQ(CarrierTest(t.door), 1);
-  EXPECT_EQ(RemoteBytesWaiting(t.door), 0);
-  EXPECT_EQ(ReadRemoteKey(t.door), "");
+  EXPECT_EQ(CarrierTest(t.door.link), 1);
+  EXPECT_EQ(RemoteBytesWaiting(t.door.link), 0);
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "");
   std::string text = "kept";
-  ReadRemoteChar(t.door, text);
+  ReadRemoteChar(t.door.link, text);
   EXPECT_EQ(text, "kept");
   int64_t start = t.clock.MonotonicMs();
-  EXPECT_EQ(ExitStatusOf([&] { Delay(t.door, 5); }), -1);
+  EXPECT_EQ(ExitStatusOf([&] { Delay(t.door.link, 5); }), -1);
   EXPECT_EQ(t.clock.MonotonicMs() - start, 5000);
 }
 
@@ -34,28 +34,28 @@ TEST(Carrier, ReadsOneCharacterAtATime) {
   TestDoor t;
   auto line = t.ConnectCaller();
   std::string text = "kept";
-  ReadRemoteChar(t.door, text);
+  ReadRemoteChar(t.door.link, text);
   EXPECT_EQ(text, "kept");  // nothing waiting
   line->incoming.push_back({0, "ab"});
-  WaitStep(t.door, 0);
-  EXPECT_EQ(RemoteBytesWaiting(t.door), 2);
-  ReadRemoteChar(t.door, text);
+  WaitStep(t.door.link, 0);
+  EXPECT_EQ(RemoteBytesWaiting(t.door.link), 2);
+  ReadRemoteChar(t.door.link, text);
   EXPECT_EQ(text, "a");
-  EXPECT_EQ(ReadRemoteKey(t.door), "b");
-  EXPECT_EQ(ReadRemoteKey(t.door), "");
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "b");
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "");
 }
 
 TEST(Carrier, TheLfOfACrLfIsNeverCounted) {
   TestDoor t;
   auto line = t.ConnectCaller();
   line->incoming.push_back({0, "\r\n\r\rx"});
-  WaitStep(t.door, 0);
-  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
-  EXPECT_EQ(RemoteBytesWaiting(t.door), 3);  // CR CR x: the LF is gone
-  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
-  EXPECT_EQ(ReadRemoteKey(t.door), "\r");
-  EXPECT_EQ(ReadRemoteKey(t.door), "x");
-  EXPECT_EQ(RemoteBytesWaiting(t.door), 0);
+  WaitStep(t.door.link, 0);
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "\r");
+  EXPECT_EQ(RemoteBytesWaiting(t.door.link), 3);  // CR CR x: the LF is gone
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "\r");
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "\r");
+  EXPECT_EQ(ReadRemoteKey(t.door.link), "x");
+  EXPECT_EQ(RemoteBytesWaiting(t.door.link), 0);
 }
 
 TEST(Carrier, LostCarrierEndsTheDoor) {
@@ -68,9 +68,9 @@ TEST(Carrier, LostCarrierEndsTheDoor) {
     auto line = t.ConnectCaller();
     if (c.dropCarrier) line->carrier = false;
     if (c.hangUp) line->hungUp = true;
-    WaitStep(t.door, 0);
-    EXPECT_EQ(CarrierTest(t.door), 0) << c.name;
-    EXPECT_EQ(ExitStatusOf([&] { RemoteBytesWaiting(t.door); }), 0) << c.name;
+    WaitStep(t.door.link, 0);
+    EXPECT_EQ(CarrierTest(t.door.link), 0) << c.name;
+    EXPECT_EQ(ExitStatusOf([&] { RemoteBytesWaiting(t.door.link); }), 0) << c.name;
     EXPECT_EQ(t.door.st.BaudRate, 1) << c.name;
     EXPECT_TRUE(t.door.dropFileWritten) << c.name;
   }
@@ -87,7 +87,7 @@ TEST(Delay, CarrierLostWhileWaiting) {
       sentAtDrop = line->sent.size();
     }
   };
-  EXPECT_EQ(ExitStatusOf([&] { Delay(t.door, 60); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { Delay(t.door.link, 60); }), 0);
   // Found on the next pass, long before the delay was over.
   EXPECT_LT(t.clock.MonotonicMs() - start, 10000);
   EXPECT_EQ(line->sent.size(), sentAtDrop);
@@ -99,7 +99,7 @@ TEST(Delay, CarrierLostWhileWaiting) {
 TEST(Delay, AcrossMidnight) {
   TestDoor t;
   t.clock.SetWall(23, 59, 58);
-  Delay(t.door, 3);
+  Delay(t.door.link, 3);
   auto now = t.clock.Now();
   EXPECT_EQ(now.day, 24);
   EXPECT_EQ(platform::TimeText(now), "00:00:01");
@@ -107,7 +107,7 @@ TEST(Delay, AcrossMidnight) {
 
 TEST(Delay, BlocksInsteadOfSpinning) {
   TestDoor t;
-  Delay(t.door, 10);
+  Delay(t.door.link, 10);
   // One wait per second at most: every pass blocked until its deadline or the next second.
   EXPECT_LE(t.waiter.waits, 11);
 }
@@ -116,19 +116,19 @@ TEST(Delay, ReturnsAtOnceWhenTheDoorIsEnding) {
   TestDoor t;
   t.door.ending = true;
   int64_t start = t.clock.MonotonicMs();
-  Delay(t.door, 30);
+  Delay(t.door.link, 30);
   EXPECT_EQ(t.clock.MonotonicMs(), start);
 }
 
 TEST(WaitStep, PresentsOnlyAChangedScreen) {
   TestDoor t;
-  WaitStep(t.door, 100);
+  WaitStep(t.door.link, 100);
   EXPECT_EQ(t.terminal.presentCount, 1);
-  WaitStep(t.door, 100);
+  WaitStep(t.door.link, 100);
   EXPECT_EQ(t.terminal.presentCount, 1);
   t.door.video.At(3, 4).ch = 'x';
   ++t.door.video.generation;
-  WaitStep(t.door, 100);
+  WaitStep(t.door.link, 100);
   EXPECT_EQ(t.terminal.presentCount, 2);
   EXPECT_EQ(t.terminal.presented.At(3, 4).ch, 'x');
 }
@@ -155,13 +155,13 @@ TEST(WaitStep, SleepsUntilWhatFallsDue) {
     if (c.askedLine) t.ConnectCaller();
     if (c.accountSecond >= 0) {
       t.clock.SetWall(12, 0, c.accountSecond);
-      line::StartTimeAccount(t.door, 60);
+      line::StartTimeAccount(t.door.minutes, 60);
     }
     t.clock.Advance(c.advanceMs);
     // A wall clock stepped after the account started (or no account): set it now.
     if (c.wallSecond != c.accountSecond) t.clock.SetWall(12, 0, c.wallSecond);
     int64_t start = t.clock.MonotonicMs();
-    WaitStep(t.door, c.maxMs);
+    WaitStep(t.door.link, c.maxMs);
     EXPECT_EQ(t.clock.MonotonicMs() - start, c.slept) << c.name;
   }
 }
@@ -173,11 +173,11 @@ TEST(WaitStep, InputTakenInBeforeTheSleepIsNotSlept) {
     auto line = t.ConnectCaller();
     line->incoming.push_back({t.clock.MonotonicMs(), "x"});
     int64_t start = t.clock.MonotonicMs();
-    WaitStep(t.door, 5000, what);
+    WaitStep(t.door.link, 5000, what);
     // A reader of the caller's keys takes them at once; a reader of the keyboard alone, a
     // delay or a drain leaves them for it (the line is asked for its carrier every second).
     EXPECT_EQ(t.clock.MonotonicMs() - start, what == WaitFor::kKeys ? 0 : 1000);
-    EXPECT_EQ(ReadRemoteKey(t.door), "x");
+    EXPECT_EQ(ReadRemoteKey(t.door.link), "x");
   }
 }
 
@@ -190,7 +190,7 @@ TEST(WaitStep, AnAttachedSysopsKeyTakenInIsNotSlept) {
     TestDoor t;
     t.terminal.queued = true;
     int64_t start = t.clock.MonotonicMs();
-    WaitStep(t.door, 5000, c.what);
+    WaitStep(t.door.link, 5000, c.what);
     EXPECT_EQ(t.clock.MonotonicMs() - start, c.slept) << static_cast<int>(c.what);
   }
 }

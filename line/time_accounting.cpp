@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "frame/door.h"
 #include "platform/clock.h"
 
 namespace line {
@@ -19,64 +18,64 @@ int MinuteOfDay(int64_t minute) {
 
 // Minutes since the start day's midnight, carried forward by the monotonic clock, so
 // neither midnight nor a clock step changes how much time the caller has.
-int64_t NowMinute(const frame::Door& d) {
-  int64_t elapsedMs = d.pf.clock.MonotonicMs() - d.time.startMonoMs;
+int64_t NowMinute(const frame::Minutes& m) {
+  int64_t elapsedMs = m.clock.MonotonicMs() - m.account.startMonoMs;
   if (elapsedMs < 0) elapsedMs = 0;
-  return (static_cast<int64_t>(d.time.startSecondOfDay) * 1000 + elapsedMs) / 60000;
+  return (static_cast<int64_t>(m.account.startSecondOfDay) * 1000 + elapsedMs) / 60000;
 }
 
 }  // namespace
 
-void StartTimeAccount(frame::Door& d, int grantedMinutes) {
-  platform::WallTime now = d.pf.clock.Now();
-  auto& t = d.time;
+void StartTimeAccount(frame::Minutes& m, int grantedMinutes) {
+  platform::WallTime now = m.clock.Now();
+  auto& t = m.account;
   t.started = true;
-  t.startMonoMs = d.pf.clock.MonotonicMs();
+  t.startMonoMs = m.clock.MonotonicMs();
   t.startSecondOfDay = platform::SecondsPastMidnight(now);
   // A point in time, not a minute of the day: a grant of a day or more, or an end minute
   // the clock passes unseen, must not come out as a fresh day of time.
   t.endMinute = t.startSecondOfDay / 60 + static_cast<int64_t>(grantedMinutes);
-  d.st.EndMinute = MinuteOfDay(t.endMinute);
+  m.EndMinute = MinuteOfDay(t.endMinute);
   int minutes = 0;
-  CalcMinutesLeft(d, minutes);
-  d.st.MinutesLeft = minutes;
-  d.st.DoorStartTime = platform::TimeText(now).substr(0, 5);
+  CalcMinutesLeft(m, minutes);
+  m.MinutesLeft = minutes;
+  m.DoorStartTime = platform::TimeText(now).substr(0, 5);
 }
 
-int64_t MsToNextMinuteLeft(const frame::Door& d) {
-  if (!d.time.started) return -1;
-  int64_t elapsedMs = d.pf.clock.MonotonicMs() - d.time.startMonoMs;
+int64_t MsToNextMinuteLeft(const frame::Minutes& m) {
+  if (!m.account.started) return -1;
+  int64_t elapsedMs = m.clock.MonotonicMs() - m.account.startMonoMs;
   if (elapsedMs < 0) elapsedMs = 0;
-  int64_t into = (static_cast<int64_t>(d.time.startSecondOfDay) * 1000 + elapsedMs) % 60000;
+  int64_t into = (static_cast<int64_t>(m.account.startSecondOfDay) * 1000 + elapsedMs) % 60000;
   return 60000 - into;
 }
 
-void CalcMinutesLeft(frame::Door& d, int& minutes) {
+void CalcMinutesLeft(const frame::Minutes& m, int& minutes) {
   // Before a reader has started the account there is nothing to count down from.
-  if (!d.time.started) {
-    minutes = d.st.MinutesLeft;
+  if (!m.account.started) {
+    minutes = m.MinutesLeft;
     return;
   }
-  minutes = static_cast<int>(d.time.endMinute - NowMinute(d));
+  minutes = static_cast<int>(m.account.endMinute - NowMinute(m));
 }
 
-int MinutesLeftNow(frame::Door& d) {
+int MinutesLeftNow(const frame::Minutes& m) {
   int minutes = 0;
-  CalcMinutesLeft(d, minutes);
+  CalcMinutesLeft(m, minutes);
   return minutes;
 }
 
-void CreditChatTime(frame::Door& d, int64_t chatStartMs) {
-  int64_t elapsedMs = d.pf.clock.MonotonicMs() - chatStartMs;
+void CreditChatTime(frame::Minutes& m, int64_t chatStartMs) {
+  int64_t elapsedMs = m.clock.MonotonicMs() - chatStartMs;
   int minutes = elapsedMs > 0 ? static_cast<int>(elapsedMs / 60000) : 0;
   if (minutes == 0) return;
-  d.st.CreditMinutes += minutes;
-  if (d.time.started) {
-    d.time.endMinute += minutes;
-    d.st.EndMinute = MinuteOfDay(d.time.endMinute);
+  m.CreditMinutes += minutes;
+  if (m.account.started) {
+    m.account.endMinute += minutes;
+    m.EndMinute = MinuteOfDay(m.account.endMinute);
   } else {
-    d.st.EndMinute = MinuteOfDay(static_cast<int64_t>(d.st.EndMinute) + minutes);
-    d.st.MinutesLeft += minutes;
+    m.EndMinute = MinuteOfDay(static_cast<int64_t>(m.EndMinute) + minutes);
+    m.MinutesLeft += minutes;
   }
 }
 

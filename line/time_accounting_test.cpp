@@ -36,20 +36,20 @@ TEST(TimeAccount, MinutesLeftAcrossMidnightAndPastTheEnd) {
   for (const auto& c : cases) {
     TestDoor t;
     t.clock.SetWall(c.hour, c.minute, c.second);
-    StartTimeAccount(t.door, c.granted);
+    StartTimeAccount(t.door.minutes, c.granted);
     EXPECT_EQ(t.door.st.EndMinute, c.wantEndMinute) << c.name;
     t.clock.Advance(c.laterMs);
     int left = 12345;
-    CalcMinutesLeft(t.door, left);
+    CalcMinutesLeft(t.door.minutes, left);
     EXPECT_EQ(left, c.wantLeft) << c.name;
-    EXPECT_EQ(MinutesLeftNow(t.door), c.wantLeft) << c.name;
+    EXPECT_EQ(MinutesLeftNow(t.door.minutes), c.wantLeft) << c.name;
   }
 }
 
 TEST(TimeAccount, StartFillsTheDoorState) {
   TestDoor t;
   t.clock.SetWall(23, 58, 17);
-  StartTimeAccount(t.door, 10);
+  StartTimeAccount(t.door.minutes, 10);
   EXPECT_EQ(t.door.st.MinutesLeft, 10);
   EXPECT_EQ(t.door.st.EndMinute, 8);
   EXPECT_EQ(t.door.st.DoorStartTime, "23:58");
@@ -59,7 +59,7 @@ TEST(TimeAccount, BeforeTheStartTheStoredMinutesStand) {
   TestDoor t;
   t.door.st.MinutesLeft = 42;
   t.clock.Advance(90 * kMinute);
-  EXPECT_EQ(MinutesLeftNow(t.door), 42);
+  EXPECT_EQ(MinutesLeftNow(t.door.minutes), 42);
 }
 
 TEST(ChatCredit, WholeMinutesOfTheChat) {
@@ -76,25 +76,25 @@ TEST(ChatCredit, WholeMinutesOfTheChat) {
   for (const auto& c : cases) {
     TestDoor t;
     t.clock.SetWall(c.hour, c.minute, c.second);
-    StartTimeAccount(t.door, 30);
+    StartTimeAccount(t.door.minutes, 30);
     int64_t chatStart = t.clock.MonotonicMs();
     t.clock.Advance(c.chatMs);
-    int before = MinutesLeftNow(t.door);
-    CreditChatTime(t.door, chatStart);
+    int before = MinutesLeftNow(t.door.minutes);
+    CreditChatTime(t.door.minutes, chatStart);
     EXPECT_EQ(t.door.st.CreditMinutes, c.wantCredit) << c.name;
-    EXPECT_EQ(MinutesLeftNow(t.door), before + c.wantCredit) << c.name;
+    EXPECT_EQ(MinutesLeftNow(t.door.minutes), before + c.wantCredit) << c.name;
   }
 }
 
 TEST(ChatCredit, KeepsEndMinuteWithinTheDay) {
   TestDoor t;
   t.clock.SetWall(23, 0, 0);
-  StartTimeAccount(t.door, 50);
+  StartTimeAccount(t.door.minutes, 50);
   int64_t chatStart = t.clock.MonotonicMs();
   t.clock.Advance(20 * kMinute);
-  CreditChatTime(t.door, chatStart);
+  CreditChatTime(t.door.minutes, chatStart);
   EXPECT_EQ(t.door.st.EndMinute, 10);  // 23:50 + 20 is 00:10
-  EXPECT_EQ(MinutesLeftNow(t.door), 50);
+  EXPECT_EQ(MinutesLeftNow(t.door.minutes), 50);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-namespace frame {
-struct Door;
-}
+#include "frame/link.h"
 
 namespace line {
 
@@ -19,10 +17,10 @@ enum class WaitFor { kTime, kLocalKeys, kKeys };
 // byte, a signal, maxMs (none when negative) or what falls due next (MsToNextDue) passes.
 // A pending SIGHUP, SIGTERM or SIGINT ends the door the way a lost carrier does: nobody
 // answers any more, and the board wants its drop file back at once.
-void WaitStep(frame::Door& d, int maxMs, WaitFor what = WaitFor::kTime);
+void WaitStep(frame::Link& l, int maxMs, WaitFor what = WaitFor::kTime);
 // Milliseconds until something a wait must wake for without an event: the next minute of
 // the wall clock (the status line's HH:MM) or of the minutes left (the time check); the
 // next whole second while a line's carrier can only be learnt by asking its modem lines.
-int MsToNextDue(frame::Door& d);
+int MsToNextDue(frame::Link& l);
 
 }  // namespace line

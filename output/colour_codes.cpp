@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "frame/door.h"
-#include "frame/upcalls.h"
 #include "line/time_accounting.h"
 #include "output/output_primitives.h"
+#include "output/proper_case.h"
 #include "output/status_line.h"
-#include "output/text_commands.h"
 #include "text/basic_number.h"
 
 namespace output {
@@ -37,72 +35,68 @@ std::string Number(double v) { return text::BasicNumber(v); }
 
 struct Macro {
   std::string_view token;
-  std::string (*expand)(frame::Door& d, bool act);
+  std::string (*expand)(frame::Screen& s, bool act);
 };
 
 // Tried in this order; the token must match exactly, both "@" and the case included.
 const Macro kMacros[] = {
-    {"@BYTESLEFT@", [](frame::Door& d, bool) { return Number(d.st.BytesLeft); }},
-    {"@BYTELIMIT@", [](frame::Door& d, bool) { return Number(d.st.ByteLimit); }},
-    {"@CITY@", [](frame::Door& d, bool) { return d.st.City; }},
-    {"@DATAPHONE@", [](frame::Door& d, bool) { return d.st.DataPhone; }},
-    {"@DLBYTES@", [](frame::Door& d, bool) { return Number(d.st.DownloadBytes); }},
-    {"@DLFILES@", [](frame::Door& d, bool) { return Number(d.st.Downloads); }},
-    {"@EXPDATE@", [](frame::Door& d, bool) { return d.st.ExpDate; }},
+    {"@BYTESLEFT@", [](frame::Screen& s, bool) { return Number(s.shown.BytesLeft); }},
+    {"@BYTELIMIT@", [](frame::Screen& s, bool) { return Number(s.shown.ByteLimit); }},
+    {"@CITY@", [](frame::Screen& s, bool) { return s.shown.City; }},
+    {"@DATAPHONE@", [](frame::Screen& s, bool) { return s.shown.DataPhone; }},
+    {"@DLBYTES@", [](frame::Screen& s, bool) { return Number(s.shown.DownloadBytes); }},
+    {"@DLFILES@", [](frame::Screen& s, bool) { return Number(s.shown.Downloads); }},
+    {"@EXPDATE@", [](frame::Screen& s, bool) { return s.shown.ExpDate; }},
     {"@FIRST@",
-     [](frame::Door& d, bool act) -> std::string {
+     [](frame::Screen& s, bool) -> std::string {
        // An empty first name is an empty text, never what an earlier command left behind.
-       if (d.st.UserFirstName.empty()) return "";
-       if (!act) return ProperCase(d.st.UserFirstName);
-       d.st.UtilCommand = "NAME";
-       d.st.UtilArgument = d.st.UserFirstName;
-       TextCommand(d);
-       return d.st.UtilResult;
+       if (s.shown.UserFirstName.empty()) return "";
+       return ProperCase(s.shown.UserFirstName);
      }},
-    {"@FIRSTU@", [](frame::Door& d, bool) { return d.st.UserFirstName; }},
-    {"@HOMEPHONE@", [](frame::Door& d, bool) { return d.st.HomePhone; }},
-    {"@KBLEFT@", [](frame::Door& d, bool) { return Number(std::floor(d.st.BytesLeft / 1024)); }},
-    {"@LASTDATEON@", [](frame::Door& d, bool) { return d.st.LastDateOn; }},
-    {"@LASTTIMEON@", [](frame::Door& d, bool) { return d.st.LastTimeOn; }},
-    {"@MINLEFT@", [](frame::Door& d, bool) { return Number(line::MinutesLeftNow(d)); }},
-    {"@NUMTIMESON@", [](frame::Door& d, bool) { return Number(d.st.TimesOn); }},
-    {"@SECURITY@", [](frame::Door& d, bool) { return Number(d.st.SecurityLevel); }},
-    {"@TIMELEFT@", [](frame::Door& d, bool) { return Number(line::MinutesLeftNow(d)); }},
-    {"@UPBYTES@", [](frame::Door& d, bool) { return Number(d.st.UploadBytes); }},
-    {"@UPFILES@", [](frame::Door& d, bool) { return Number(d.st.Uploads); }},
-    {"@USER@", [](frame::Door& d, bool) { return d.st.UserName; }},
-    {"@BOARDNAME@", [](frame::Door& d, bool) { return d.st.BoardName; }},
-    {"@NODE@", [](frame::Door& d, bool) { return Number(d.st.NodeNumber); }},
+    {"@FIRSTU@", [](frame::Screen& s, bool) { return s.shown.UserFirstName; }},
+    {"@HOMEPHONE@", [](frame::Screen& s, bool) { return s.shown.HomePhone; }},
+    {"@KBLEFT@", [](frame::Screen& s, bool) { return Number(std::floor(s.shown.BytesLeft / 1024)); }},
+    {"@LASTDATEON@", [](frame::Screen& s, bool) { return s.shown.LastDateOn; }},
+    {"@LASTTIMEON@", [](frame::Screen& s, bool) { return s.shown.LastTimeOn; }},
+    {"@MINLEFT@", [](frame::Screen& s, bool) { return Number(line::MinutesLeftNow(s.minutes)); }},
+    {"@NUMTIMESON@", [](frame::Screen& s, bool) { return Number(s.shown.TimesOn); }},
+    {"@SECURITY@", [](frame::Screen& s, bool) { return Number(s.shown.SecurityLevel); }},
+    {"@TIMELEFT@", [](frame::Screen& s, bool) { return Number(line::MinutesLeftNow(s.minutes)); }},
+    {"@UPBYTES@", [](frame::Screen& s, bool) { return Number(s.shown.UploadBytes); }},
+    {"@UPFILES@", [](frame::Screen& s, bool) { return Number(s.shown.Uploads); }},
+    {"@USER@", [](frame::Screen& s, bool) { return s.shown.UserName; }},
+    {"@BOARDNAME@", [](frame::Screen& s, bool) { return s.shown.BoardName; }},
+    {"@NODE@", [](frame::Screen& s, bool) { return Number(s.shown.NodeNumber); }},
     {"@SYSDATE@",
-     [](frame::Door& d, bool) {
-       platform::WallTime t = d.pf.clock.Now();
+     [](frame::Screen& s, bool) {
+       platform::WallTime t = s.link.clock.Now();
        char buf[16];
        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
        return std::string(buf);
      }},
     {"@SYSTIME@",
-     [](frame::Door& d, bool) {
-       platform::WallTime t = d.pf.clock.Now();
+     [](frame::Screen& s, bool) {
+       platform::WallTime t = s.link.clock.Now();
        return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
      }},
     {"@BEEP@",
-     [](frame::Door& d, bool act) {
-       if (act) Beep(d);
+     [](frame::Screen& s, bool act) {
+       if (act) Beep(s);
        return std::string();
      }},
     {"@CLS@",
-     [](frame::Door& d, bool act) {
-       if (act) ClearScreen(d);
+     [](frame::Screen& s, bool act) {
+       if (act) ClearScreen(s);
        return std::string();
      }},
     {"@MORE@",
-     [](frame::Door& d, bool act) {
-       if (act) frame::MorePrompt(d);
+     [](frame::Screen& s, bool act) {
+       if (act) s.pauses.More();
        return std::string();
      }},
     {"@WAIT@",
-     [](frame::Door& d, bool act) {
-       if (act) frame::PressAnyKey(d);
+     [](frame::Screen& s, bool act) {
+       if (act) s.pauses.AnyKey();
        return std::string();
      }},
 };
@@ -176,12 +170,12 @@ class OwnText {
   std::string_view view_;
 };
 
-void EmitMarkup(frame::Door& d, std::string_view shown, bool lineBreak) {
-  // A macro's action may rewrite the very field being printed (InputText, UtilResult), and so
+void EmitMarkup(frame::Screen& s, std::string_view shown, bool lineBreak) {
+  // A macro's action may rewrite the very field being printed (InputText), and so
   // may a sysop's key taken while waiting for the line: scan a copy of our own.
   const OwnText own(shown);
   const std::string_view text = own.View();
-  output::StatusLine(d);
+  output::StatusLine(s);
   // A run of plain characters goes out as one send and one local print rather than one call
   // (and one wait for the line) per character: the same bytes in the same order on both
   // sides, and a lost carrier still stops everything after it.
@@ -193,67 +187,67 @@ void EmitMarkup(frame::Door& d, std::string_view shown, bool lineBreak) {
       case MarkupToken::kPlain:
         if (lineBreak && pos == text.size()) {
           const OwnText run(piece, "\r\n");
-          SendRemote(d, run.View());
-          LocalPrint(d, run.View(), 0);
+          SendRemote(s.link, run.View());
+          LocalPrint(s, run.View(), 0);
           lineBreak = false;
         } else {
-          SendRemote(d, piece);
-          LocalPrint(d, piece, 0);
+          SendRemote(s.link, piece);
+          LocalPrint(s, piece, 0);
         }
         break;
       case MarkupToken::kBlink:
-        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[5m");
-        LocalColour(d, d.st.ForeColour + 16, d.st.BackColour);
+        if (s.GraphicsMode == 1) SendRemote(s.link, "\x1b[5m");
+        LocalColour(s, s.ForeColour + 16, s.BackColour);
         break;
       case MarkupToken::kInverse:
-        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[7m");
-        LocalColour(d, d.st.BackColour, d.st.ForeColour);
+        if (s.GraphicsMode == 1) SendRemote(s.link, "\x1b[7m");
+        LocalColour(s, s.BackColour, s.ForeColour);
         break;
       case MarkupToken::kNormal:
-        if (d.st.GraphicsMode == 1) SendRemote(d, "\x1b[0m");
-        LocalColour(d, d.st.ForeColour, d.st.BackColour);
+        if (s.GraphicsMode == 1) SendRemote(s.link, "\x1b[0m");
+        LocalColour(s, s.ForeColour, s.BackColour);
         break;
       case MarkupToken::kColour: {
         std::string code;
-        SelectColour(d, code, t.fore, t.back);
-        SendRemote(d, code);
+        SelectColour(s, code, t.fore, t.back);
+        SendRemote(s.link, code);
         break;
       }
       case MarkupToken::kMacro: {
-        std::string r = ExpandMacro(d, piece, true);
-        SendRemote(d, r);
-        LocalPrint(d, r, 0);
+        std::string r = ExpandMacro(s, piece, true);
+        SendRemote(s.link, r);
+        LocalPrint(s, r, 0);
         break;
       }
       case MarkupToken::kSwallowed:
         break;
     }
   }
-  if (lineBreak) NewLines(d, 1);
+  if (lineBreak) NewLines(s, 1);
 }
 
 }  // namespace
 
-void ColourPrint(frame::Door& d, std::string_view text) { EmitMarkup(d, text, false); }
+void ColourPrint(frame::Screen& s, std::string_view text) { EmitMarkup(s, text, false); }
 
-void ColourPrintLine(frame::Door& d, std::string_view text) { EmitMarkup(d, text, true); }
+void ColourPrintLine(frame::Screen& s, std::string_view text) { EmitMarkup(s, text, true); }
 
-std::string VisibleText(frame::Door& d, std::string_view text) {
+std::string VisibleText(frame::Screen& s, std::string_view text) {
   std::string out;
   for (size_t pos = 0; pos < text.size();) {
     MarkupToken t = NextMarkup(text, pos);
     if (t.kind == MarkupToken::kPlain)
       out.append(text.substr(t.pos, t.len));
     else if (t.kind == MarkupToken::kMacro)
-      out += ExpandMacro(d, text.substr(t.pos, t.len), false);
+      out += ExpandMacro(s, text.substr(t.pos, t.len), false);
     pos += t.len;
   }
   return out;
 }
 
-std::string ExpandMacro(frame::Door& d, std::string_view token, bool act) {
+std::string ExpandMacro(frame::Screen& s, std::string_view token, bool act) {
   for (const Macro& m : kMacros)
-    if (m.token == token) return m.expand(d, act);
+    if (m.token == token) return m.expand(s, act);
   return "";
 }
 

@@ -5,20 +5,18 @@
 #include <string>
 #include <string_view>
 
-namespace frame {
-struct Door;
-}
+#include "frame/screen.h"
 
 namespace output {
 
-void ColourPrint(frame::Door& d, std::string_view text);
+void ColourPrint(frame::Screen& s, std::string_view text);
 // ColourPrint then one line break (NewLines 1), with the break sent together with the
 // text's last plain run: the same bytes on both sides in one send fewer.
-void ColourPrintLine(frame::Door& d, std::string_view text);
+void ColourPrintLine(frame::Screen& s, std::string_view text);
 // What ColourPrint would show; runs no actions (bell, clear, prompts count as empty).
-std::string VisibleText(frame::Door& d, std::string_view text);
+std::string VisibleText(frame::Screen& s, std::string_view text);
 // Replacement for one token, running its action where it has one (act = false: measure only).
-std::string ExpandMacro(frame::Door& d, std::string_view token, bool act = true);
+std::string ExpandMacro(frame::Screen& s, std::string_view token, bool act = true);
 
 // One step of the markup grammar, read left to right. Kept apart from the door so the
 // grammar can be tested and fuzzed on its own.

@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   testing_support::TestDoor door;
   door.door.st.GraphicsMode = 1;
-  std::string visible = output::VisibleText(door.door, text);
+  std::string visible = output::VisibleText(door.door.screen, text);
   if (visible.size() > text.size() + 64 * Occurrences(text, "@")) std::abort();
   // Every prompt the text may show is answered at once.
   for (size_t i = Occurrences(text, "@MORE@") + Occurrences(text, "@WAIT@"); i > 0; --i)
     door.terminal.Key("\r");
   try {
-    output::ColourPrint(door.door, text);
+    output::ColourPrint(door.door.screen, text);
   } catch (const frame::ProgramEnd&) {
     std::abort();  // nothing in a printed text may end the door
   }

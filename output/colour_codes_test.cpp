@@ -92,7 +92,7 @@ class Macros : public ::testing::Test {
     s.Uploads = 0;
     s.NodeNumber = 3;
     s.MinutesLeft = 42;
-    line::StartTimeAccount(t.door, 42);
+    line::StartTimeAccount(t.door.minutes, 42);
     t.clock.SetWall(9, 5, 7, 2026, 3, 4);
   }
   testing_support::TestDoor t;
@@ -130,29 +130,31 @@ TEST_F(Macros, EveryToken) {
       {"@NOSUCHNAME@", ""},
       {"@USER", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandMacro(t.door, c.token), c.want) << c.token;
+  for (const auto& c : cases) EXPECT_EQ(ExpandMacro(t.door.screen, c.token), c.want) << c.token;
 }
 
 TEST_F(Macros, MinutesLeftAtTheMomentOfPrinting) {
   t.clock.Advance(2 * 60 * 1000);
-  EXPECT_EQ(ExpandMacro(t.door, "@MINLEFT@"), " 40");
+  EXPECT_EQ(ExpandMacro(t.door.screen, "@MINLEFT@"), " 40");
 }
 
 TEST_F(Macros, KbLeftRoundsDown) {
   t.door.st.BytesLeft = 2047;
-  EXPECT_EQ(ExpandMacro(t.door, "@KBLEFT@"), " 1");
+  EXPECT_EQ(ExpandMacro(t.door.screen, "@KBLEFT@"), " 1");
 }
 
-TEST_F(Macros, FirstRunsTheNameCommand) {
-  EXPECT_EQ(ExpandMacro(t.door, "@FIRST@"), "Jean-paul");
-  EXPECT_EQ(t.door.st.UtilCommand, "NAME");
-  EXPECT_EQ(t.door.st.UtilResult, "Jean-paul");
+TEST_F(Macros, FirstGivesTheProperNameAndLeavesTheCommandFields) {
+  t.door.st.UtilCommand = "KEEP";
+  t.door.st.UtilResult = "kept";
+  EXPECT_EQ(ExpandMacro(t.door.screen, "@FIRST@"), "Jean-paul");
+  EXPECT_EQ(t.door.st.UtilCommand, "KEEP");
+  EXPECT_EQ(t.door.st.UtilResult, "kept");
 }
 
 TEST_F(Macros, FirstWithEmptyNameIsEmptyNotAnEarlierResult) {
   t.door.st.UserFirstName.clear();
   t.door.st.UtilResult = "Earlier";
-  EXPECT_EQ(ExpandMacro(t.door, "@FIRST@"), "");
+  EXPECT_EQ(ExpandMacro(t.door.screen, "@FIRST@"), "");
 }
 
 TEST_F(Macros, VisibleTextMeasuresWithoutActions) {
@@ -162,7 +164,7 @@ TEST_F(Macros, VisibleTextMeasuresWithoutActions) {
   s.UtilCommand = "KEEP";
   s.UtilResult = "kept";
   s.InputText = "answer";
-  EXPECT_EQ(VisibleText(t.door, "@BEEP@@CLS@a@MORE@b@WAIT@c @FIRST@"), "abc Jean-paul");
+  EXPECT_EQ(VisibleText(t.door.screen, "@BEEP@@CLS@a@MORE@b@WAIT@c @FIRST@"), "abc Jean-paul");
   EXPECT_EQ(t.terminal.bells, 0);
   EXPECT_EQ(s.CurrentWindow, 2);     // a clear would have gone back to the main window
   EXPECT_EQ(s.SkipEnterNewline, 0);  // a prompt would have armed it
@@ -179,7 +181,7 @@ TEST_F(Macros, VisibleTextTable) {
       {"@X0EHi @SYSTIME@", "Hi 09:05"}, {"@user@@NOSUCHNAME@", ""}, {"a@b", "a"}, {"50% @ noon", "50% noon"},
       {"@@@USER@", "JOHN SMITH"},       {"@Xb4@Xi@Xn", "4"},        {"@XB4", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door, c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door.screen, c.text), c.want) << c.text;
 }
 
 TEST(ColourPrint, TextMayBeAFieldItsOwnMacroRewrites) {
@@ -187,7 +189,7 @@ TEST(ColourPrint, TextMayBeAFieldItsOwnMacroRewrites) {
   auto line = t.ConnectCaller();
   t.door.st.UserFirstName = std::string(200, 'A');  // the result outgrows the printed field
   t.door.st.UtilResult = "<@FIRST@> and the rest of the line";
-  ColourPrint(t.door, t.door.st.UtilResult);
+  ColourPrint(t.door.screen, t.door.st.UtilResult);
   EXPECT_EQ(line->sent, "<A" + std::string(199, 'a') + "> and the rest of the line");
 }
 
@@ -200,9 +202,9 @@ TEST(ColourPrintLine, SameAsColourPrintThenOneLineBreak) {
       auto lineA = a.ConnectCaller();
       auto lineB = b.ConnectCaller();
       a.door.st.GraphicsMode = b.door.st.GraphicsMode = graphics;
-      ColourPrint(a.door, line);
-      NewLines(a.door, 1);
-      ColourPrintLine(b.door, line);
+      ColourPrint(a.door.screen, line);
+      NewLines(a.door.screen, 1);
+      ColourPrintLine(b.door.screen, line);
       EXPECT_EQ(lineA->sent, lineB->sent) << line;
       EXPECT_EQ(a.door.video.Screen(), b.door.video.Screen()) << line;
       EXPECT_EQ(a.door.video.cursorRow, b.door.video.cursorRow) << line;

@@ -6,7 +6,6 @@
 
 #include "console/attribute.h"
 #include "console/windows.h"
-#include "frame/door.h"
 #include "frame/invariant.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
@@ -20,11 +19,9 @@ namespace output {
 
 namespace {
 
-bool Local(const frame::Door& d) { return d.st.BaudRate == 1; }
-
-int CursorColumn(frame::Door& d) {
+int CursorColumn(frame::Screen& s) {
   int row = 1, col = 1;
-  SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
+  SPLASH_MUST(console::WinGetCursor(s.win, s.CurrentWindow, row, col));
   return col;
 }
 
@@ -43,50 +40,50 @@ constexpr int64_t kDrainLookMs = 20;
 
 }  // namespace
 
-OutputBatch::OutputBatch(frame::Door& d) : d_(d) {
-  held_ = d_.st.BaudRate == 1 || !serial::ComLinePaced(d_.com, d_.st.ComPort);
-  if (held_) serial::ComHoldOutput(d_.com);
+OutputBatch::OutputBatch(frame::Link& l) : l_(l) {
+  held_ = l_.Local() || !serial::ComLinePaced(l_.com, l_.ComPort);
+  if (held_) serial::ComHoldOutput(l_.com);
 }
 
 OutputBatch::~OutputBatch() {
-  if (held_ && !ended_) serial::ComReleaseOutput(d_.com);
+  if (held_ && !ended_) serial::ComReleaseOutput(l_.com);
 }
 
 void OutputBatch::End() {
   if (ended_) return;
   ended_ = true;
   if (!held_) return;  // every piece already waited for the line
-  serial::ComReleaseOutput(d_.com);
-  if (d_.com.holdDepth == 0) WaitSent(d_);
+  serial::ComReleaseOutput(l_.com);
+  if (l_.com.holdDepth == 0) WaitSent(l_);
 }
 
-void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour) {
+void DoorPrint(frame::Screen& s, std::string& text, int bell, int newLines, int colour) {
   std::string code;
-  SelectColour(d, code, colour, d.st.BackColour);
-  SendRemote(d, code);
+  SelectColour(s, code, colour, s.BackColour);
+  SendRemote(s.link, code);
 
-  if (d.st.CentreColumn != 0) {
-    text.insert(0, static_cast<size_t>(CentrePad(d)), ' ');
-    d.st.CentreColumn = 0;
+  if (s.CentreColumn != 0) {
+    text.insert(0, static_cast<size_t>(CentrePad(s)), ' ');
+    s.CentreColumn = 0;
   }
 
-  if (d.st.TimeCheckGuard != "N") {
+  if (s.TimeCheckGuard != "N") {
     int minutes = 0;
-    line::CalcMinutesLeft(d, minutes);
-    d.st.MinutesLeft = minutes;
-    CheckTimeWarnings(d, minutes);
+    line::CalcMinutesLeft(s.minutes, minutes);
+    s.minutes.MinutesLeft = minutes;
+    CheckTimeWarnings(s, minutes);
   } else {
-    d.st.TimeCheckGuard = "Y";
+    s.TimeCheckGuard = "Y";
   }
 
-  ColourPrint(d, text);
-  if (bell == 1) Beep(d);
-  if (newLines > 0) NewLines(d, newLines);
+  ColourPrint(s, text);
+  if (bell == 1) Beep(s);
+  if (newLines > 0) NewLines(s, newLines);
 }
 
-void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int colour) {
+void DoorPrint(frame::Screen& s, const char* text, int bell, int newLines, int colour) {
   std::string copy(text);
-  DoorPrint(d, copy, bell, newLines, colour);
+  DoorPrint(s, copy, bell, newLines, colour);
 }
 
 namespace {
@@ -94,22 +91,22 @@ namespace {
 // Returns once the transmit ring holds at most atMost bytes. The wait is bounded by the time
 // the queued bytes need at the line's speed plus a grace: a line that takes nothing for that
 // long has lost its caller.
-void WaitQueuedAtMost(frame::Door& d, int atMost) {
+void WaitQueuedAtMost(frame::Link& l, int atMost) {
   int transmitted = 0, waiting = 0;
   int64_t deadline = -1;
   for (;;) {
     // A port the driver no longer knows has nothing left to send.
-    if (serial::ComTransmitStatus(d.com, d.st.ComPort, transmitted, waiting) != serial::kOk) return;
+    if (serial::ComTransmitStatus(l.com, l.ComPort, transmitted, waiting) != serial::kOk) return;
     if (waiting <= atMost) return;
-    if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
-    int64_t now = d.pf.clock.MonotonicMs();
+    if (line::CarrierTest(l) == 0) line::CarrierLostExit(l);
+    int64_t now = l.clock.MonotonicMs();
     if (deadline < 0) {
       // Ten bits a character at the line speed, for what is queued now; the queue only shrinks.
-      int64_t speed = std::max<int64_t>(d.st.BaudRate, 50);
+      int64_t speed = std::max<int64_t>(l.BaudRate, 50);
       deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + kDrainGraceMs;
     }
-    if (now >= deadline) line::CarrierLostExit(d);
-    line::WaitStep(d, static_cast<int>(std::min<int64_t>(deadline - now, kDrainLookMs)));
+    if (now >= deadline) line::CarrierLostExit(l);
+    line::WaitStep(l, static_cast<int>(std::min<int64_t>(deadline - now, kDrainLookMs)));
   }
 }
 
@@ -117,45 +114,45 @@ void WaitQueuedAtMost(frame::Door& d, int atMost) {
 // sleeping, at what arrived meanwhile (an abort key, a hang-up, the sysop), which the checks
 // between lines then see without a system call of their own. Waits for the caller only when
 // the line takes too little now.
-void MakeRoom(frame::Door& d, size_t need) {
-  (void)serial::ComFlush(d.com, d.st.ComPort);  // a port that is not open has nothing to hand on
-  line::WaitStep(d, 0);
-  WaitQueuedAtMost(d, serial::kRingSize - static_cast<int>(need));
+void MakeRoom(frame::Link& l, size_t need) {
+  (void)serial::ComFlush(l.com, l.ComPort);  // a port that is not open has nothing to hand on
+  line::WaitStep(l, 0);
+  WaitQueuedAtMost(l, serial::kRingSize - static_cast<int>(need));
 }
 
 }  // namespace
 
-void SendRemote(frame::Door& d, std::string_view text) {
-  if (Local(d)) return;
-  if (line::CarrierTest(d) == 0) line::CarrierLostExit(d);
+void SendRemote(frame::Link& l, std::string_view text) {
+  if (l.Local()) return;
+  if (line::CarrierTest(l) == 0) line::CarrierLostExit(l);
   // The driver refuses a text longer than its free room as a whole: ring-sized pieces, each
   // queued once there is room for it, so nothing is silently dropped.
   while (!text.empty()) {
     std::string_view piece = text.substr(0, std::min<size_t>(text.size(), serial::kRingSize));
-    if (serial::ComSend(d.com, d.st.ComPort, piece) == serial::kNoRoom) {
-      MakeRoom(d, piece.size());
+    if (serial::ComSend(l.com, l.ComPort, piece) == serial::kNoRoom) {
+      MakeRoom(l, piece.size());
       continue;
     }
     // Queued, or refused for good (a port that is not open): either way this piece is done.
     text.remove_prefix(piece.size());
   }
   // Unbatched output leaves the ring empty, as every send always did.
-  if (d.com.holdDepth == 0) WaitSent(d);
+  if (l.com.holdDepth == 0) WaitSent(l);
 }
 
-void WaitSent(frame::Door& d) {
-  if (Local(d)) return;
-  (void)serial::ComFlush(d.com, d.st.ComPort);  // a port that is not open has nothing to hand on
-  WaitQueuedAtMost(d, 0);
+void WaitSent(frame::Link& l) {
+  if (l.Local()) return;
+  (void)serial::ComFlush(l.com, l.ComPort);  // a port that is not open has nothing to hand on
+  WaitQueuedAtMost(l, 0);
 }
 
-void SelectColour(frame::Door& d, std::string& code, int fore, int back) {
+void SelectColour(frame::Screen& s, std::string& code, int fore, int back) {
   if (fore == KeepColour) return;
   code = AnsiColour(fore, back);
-  LocalColour(d, fore, back);
-  if (d.st.GraphicsMode != 1) code.clear();
-  d.st.ForeColour = fore;
-  d.st.BackColour = back;
+  LocalColour(s, fore, back);
+  if (s.GraphicsMode != 1) code.clear();
+  s.ForeColour = fore;
+  s.BackColour = back;
 }
 
 // Built from the attribute the local window shows, so both sides agree: a foreground of
@@ -177,94 +174,89 @@ std::string AnsiColour(int fore, int back) {
   return s;
 }
 
-void LocalColour(frame::Door& d, int fore, int back) {
-  SPLASH_MUST(console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(fore, back)));
+void LocalColour(frame::Screen& s, int fore, int back) {
+  SPLASH_MUST(console::WinSetAttribute(s.win, s.CurrentWindow, console::LocalAttribute(fore, back)));
 }
 
-void LocalPrint(frame::Door& d, std::string_view text, int newline) {
+void LocalPrint(frame::Screen& s, std::string_view text, int newline) {
   if (newline == 1) {
     std::string withBreak(text);
     withBreak += "\r\n";
-    SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, withBreak));
+    SPLASH_MUST(console::WinPrint(s.win, s.CurrentWindow, withBreak));
   } else {
-    SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, text));
+    SPLASH_MUST(console::WinPrint(s.win, s.CurrentWindow, text));
   }
 }
 
-void LocalPrintGlyphs(frame::Door& d, std::string_view text) {
-  SPLASH_MUST(console::WinPrintGlyphs(d.win, d.st.CurrentWindow, text));
+void LocalPrintGlyphs(frame::Screen& s, std::string_view text) {
+  SPLASH_MUST(console::WinPrintGlyphs(s.win, s.CurrentWindow, text));
 }
 
-void LocalLocate(frame::Door& d, int row, int col) {
-  SPLASH_MUST(console::WinLocate(d.win, d.st.CurrentWindow, row, col));
+void LocalLocate(frame::Screen& s, int row, int col) {
+  SPLASH_MUST(console::WinLocate(s.win, s.CurrentWindow, row, col));
 }
 
-void LocalPadTo(frame::Door& d, int col) {
-  int c = CursorColumn(d);
-  if (col > c) LocalPrint(d, std::string(static_cast<size_t>(col - c), ' '), 0);
+void LocalPadTo(frame::Screen& s, int col) {
+  int c = CursorColumn(s);
+  if (col > c) LocalPrint(s, std::string(static_cast<size_t>(col - c), ' '), 0);
 }
 
-void LocalKey(frame::Door& d, int& hit, std::string& key) {
-  key = d.pf.terminal.LocalKey();
-  hit = key.empty() ? 0 : 1;
-}
-
-void NewLines(frame::Door& d, int count) {
+void NewLines(frame::Screen& s, int count) {
   for (int i = 1; i <= count; ++i) {
-    LocalPrint(d, "", 1);
-    SendRemote(d, "\r\n");
+    LocalPrint(s, "", 1);
+    SendRemote(s.link, "\r\n");
   }
 }
 
-void Beep(frame::Door& d) {
-  if (d.st.PageBell == -1) d.pf.terminal.Bell();
-  SendRemote(d, "\a");
+void Beep(frame::Screen& s) {
+  if (s.PageBell == -1) s.link.terminal.Bell();
+  SendRemote(s.link, "\a");
 }
 
-void ClearScreen(frame::Door& d) {
-  d.st.CurrentWindow = 1;
+void ClearScreen(frame::Screen& s) {
+  s.CurrentWindow = 1;
   std::string code;
-  SelectColour(d, code, d.st.ForeColour, d.st.BackColour);
-  SPLASH_MUST(console::WinClear(d.win, 1));
+  SelectColour(s, code, s.ForeColour, s.BackColour);
+  SPLASH_MUST(console::WinClear(s.win, 1));
   // ANSI-BBS terminals clear on the form feed; xterm-like ones take it as a line feed and
   // need the erase and the cursor home. Plain callers never see an escape sequence.
-  if (!Local(d)) SendRemote(d, d.st.GraphicsMode == 1 ? "\f\x1b[2J\x1b[H" : "\f");
-  output::StatusLine(d);
+  if (!s.link.Local()) SendRemote(s.link, s.GraphicsMode == 1 ? "\f\x1b[2J\x1b[H" : "\f");
+  output::StatusLine(s);
 }
 
-void CentreNext(frame::Door& d, std::string_view text) {
-  int free = 80 - static_cast<int>(VisibleText(d, text).size());
+void CentreNext(frame::Screen& s, std::string_view text) {
+  int free = 80 - static_cast<int>(VisibleText(s, text).size());
   // INT rounds down, also for texts wider than the screen.
-  d.st.CentreColumn = free >= 0 ? free / 2 : -((1 - free) / 2);
+  s.CentreColumn = free >= 0 ? free / 2 : -((1 - free) / 2);
 }
 
-int CentrePad(frame::Door& d) { return std::max(0, d.st.CentreColumn - CursorColumn(d)); }
+int CentrePad(frame::Screen& s) { return std::max(0, s.CentreColumn - CursorColumn(s)); }
 
-void Locate(frame::Door& d, int& row, int& col) {
-  if (d.st.GraphicsMode != 1) return;
+void Locate(frame::Screen& s, int& row, int& col) {
+  if (s.GraphicsMode != 1) return;
   std::string seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
   row = std::min(row, 23);
   col = std::min(col, 80);
-  LocalLocate(d, row, col);
-  if (!Local(d)) SendRemote(d, seq);
+  LocalLocate(s, row, col);
+  if (!s.link.Local()) SendRemote(s.link, seq);
 }
 
-void EraseLine(frame::Door& d) { EraseFrom(d, 1); }
+void EraseLine(frame::Screen& s) { EraseFrom(s, 1); }
 
-void EraseFrom(frame::Door& d, int col) {
-  int times = CursorColumn(d) - col;
+void EraseFrom(frame::Screen& s, int col) {
+  int times = CursorColumn(s) - col;
   if (times <= 0) return;
   // One piece each way instead of three bytes at a time; the same bytes in the same order.
   std::string rub;
   rub.reserve(static_cast<size_t>(times) * 3);
   for (int i = 0; i < times; ++i) rub += "\b \b";
-  LocalPrint(d, rub, 0);
-  if (!Local(d)) SendRemote(d, rub);
+  LocalPrint(s, rub, 0);
+  if (!s.link.Local()) SendRemote(s.link, rub);
 }
 
-void PlainPrint(frame::Door& d, std::string_view text) {
-  SendRemote(d, text);
-  LocalPrintGlyphs(d, text);
+void PlainPrint(frame::Screen& s, std::string_view text) {
+  SendRemote(s.link, text);
+  LocalPrintGlyphs(s, text);
 }
 
 }  // namespace output

@@ -4,23 +4,22 @@
 #include <string>
 #include <string_view>
 
-namespace frame {
-struct Door;
-}
+#include "frame/link.h"
+#include "frame/screen.h"
 
 namespace output {
 
 constexpr int KeepColour = -5;
 
-void DoorPrint(frame::Door& d, std::string& text, int bell, int newLines, int colour);
+void DoorPrint(frame::Screen& s, std::string& text, int bell, int newLines, int colour);
 // For literals: prints a copy.
-void DoorPrint(frame::Door& d, const char* text, int bell, int newLines, int colour);
+void DoorPrint(frame::Screen& s, const char* text, int bell, int newLines, int colour);
 // Text to the caller. Outside a batch it returns once the line has taken it (bounded, as
 // WaitSent); inside one it is queued, the ring handed to the line when full.
-void SendRemote(frame::Door& d, std::string_view text);
+void SendRemote(frame::Link& l, std::string_view text);
 // Hands the ring to the line and waits until it is empty, bounded by the time the queued
 // bytes need at the line's speed plus a grace; a line that takes nothing is a lost carrier.
-void WaitSent(frame::Door& d);
+void WaitSent(frame::Link& l);
 
 // Output sent while one lives goes to the line in large writes, the door running ahead of
 // the caller by at most the transmit ring. Nested batches join the outermost. End() waits
@@ -29,38 +28,37 @@ void WaitSent(frame::Door& d);
 // ring would still be arriving half a minute after the caller's abort key.
 class OutputBatch {
  public:
-  explicit OutputBatch(frame::Door& d);
+  explicit OutputBatch(frame::Link& l);
   ~OutputBatch();
   OutputBatch(const OutputBatch&) = delete;
   OutputBatch& operator=(const OutputBatch&) = delete;
   void End();
 
  private:
-  frame::Door& d_;
+  frame::Link& l_;
   bool held_ = false;
   bool ended_ = false;
 };
-void SelectColour(frame::Door& d, std::string& code, int fore, int back);
+void SelectColour(frame::Screen& s, std::string& code, int fore, int back);
 std::string AnsiColour(int fore, int back);
-void LocalColour(frame::Door& d, int fore, int back);
-void LocalPrint(frame::Door& d, std::string_view text, int newline);
+void LocalColour(frame::Screen& s, int fore, int back);
+void LocalPrint(frame::Screen& s, std::string_view text, int newline);
 // Text someone typed (the caller's keys, names, answers) on the local window: each byte as its
 // glyph, so nothing in it moves the sysop's cursor, clears the screen or rings the bell.
-void LocalPrintGlyphs(frame::Door& d, std::string_view text);
-void LocalLocate(frame::Door& d, int row, int col);
-void LocalPadTo(frame::Door& d, int col);
-void LocalKey(frame::Door& d, int& hit, std::string& key);
-void NewLines(frame::Door& d, int count);
-void Beep(frame::Door& d);
-void ClearScreen(frame::Door& d);
-void CentreNext(frame::Door& d, std::string_view text);
-int CentrePad(frame::Door& d);
-void Locate(frame::Door& d, int& row, int& col);
-void EraseLine(frame::Door& d);
-void EraseFrom(frame::Door& d, int col);
+void LocalPrintGlyphs(frame::Screen& s, std::string_view text);
+void LocalLocate(frame::Screen& s, int row, int col);
+void LocalPadTo(frame::Screen& s, int col);
+void NewLines(frame::Screen& s, int count);
+void Beep(frame::Screen& s);
+void ClearScreen(frame::Screen& s);
+void CentreNext(frame::Screen& s, std::string_view text);
+int CentrePad(frame::Screen& s);
+void Locate(frame::Screen& s, int& row, int& col);
+void EraseLine(frame::Screen& s);
+void EraseFrom(frame::Screen& s, int col);
 
 // Text the caller controls (names, typed keys, answers): never markup; sent as is, and shown
 // locally as the glyphs of its bytes (LocalPrintGlyphs).
-void PlainPrint(frame::Door& d, std::string_view text);
+void PlainPrint(frame::Screen& s, std::string_view text);
 
 }  // namespace output

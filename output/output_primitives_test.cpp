@@ -51,7 +51,7 @@ TEST(SelectColour, SetsColoursAndCodeOnlyForAnsiCallers) {
     testing_support::TestDoor t;
     t.door.st.GraphicsMode = mode;
     std::string code = "old";
-    SelectColour(t.door, code, 12, 1);
+    SelectColour(t.door.screen, code, 12, 1);
     EXPECT_EQ(code, mode == 1 ? "\x1b[1;31;44m" : "") << mode;
     EXPECT_EQ(t.door.st.ForeColour, 12);
     EXPECT_EQ(t.door.st.BackColour, 1);
@@ -64,7 +64,7 @@ TEST(SelectColour, KeepColourDoesNothing) {
   t.door.st.ForeColour = 3;
   t.door.st.BackColour = 4;
   std::string code = "old";
-  SelectColour(t.door, code, KeepColour, 0);
+  SelectColour(t.door.screen, code, KeepColour, 0);
   EXPECT_EQ(code, "old");
   EXPECT_EQ(t.door.st.ForeColour, 3);
   EXPECT_EQ(t.door.st.BackColour, 4);
@@ -85,7 +85,7 @@ TEST(CentreNext, ColumnFromVisibleLength) {
   };
   for (const auto& c : cases) {
     testing_support::TestDoor t;
-    CentreNext(t.door, c.text);
+    CentreNext(t.door.screen, c.text);
     EXPECT_EQ(t.door.st.CentreColumn, c.want) << c.text.size();
   }
 }
@@ -93,61 +93,48 @@ TEST(CentreNext, ColumnFromVisibleLength) {
 TEST(DoorPrint, CentringBlanksBecomePartOfTheText) {
   testing_support::TestDoor t;
   std::string text = "Hello";
-  CentreNext(t.door, text);
-  DoorPrint(t.door, text, 0, 0, 7);
+  CentreNext(t.door.screen, text);
+  DoorPrint(t.door.screen, text, 0, 0, 7);
   EXPECT_EQ(text, std::string(36, ' ') + "Hello");
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 
   std::string wide(81, 'x');
-  CentreNext(t.door, wide);
-  DoorPrint(t.door, wide, 0, 0, 7);
+  CentreNext(t.door.screen, wide);
+  DoorPrint(t.door.screen, wide, 0, 0, 7);
   EXPECT_EQ(wide, std::string(81, 'x'));
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 }
 
 TEST(DoorPrint, ChecksTheTimeUnlessGuarded) {
   testing_support::TestDoor t;
-  line::StartTimeAccount(t.door, 30);
+  line::StartTimeAccount(t.door.minutes, 30);
   t.clock.Advance(3 * 60 * 1000);
   t.door.st.TimeCheckGuard = "N";
-  DoorPrint(t.door, "x", 0, 0, KeepColour);
+  DoorPrint(t.door.screen, "x", 0, 0, KeepColour);
   EXPECT_EQ(t.door.st.TimeCheckGuard, "Y");
   EXPECT_EQ(t.door.st.MinutesLeft, 30);  // skipped once
-  DoorPrint(t.door, "x", 0, 0, KeepColour);
+  DoorPrint(t.door.screen, "x", 0, 0, KeepColour);
   EXPECT_EQ(t.door.st.MinutesLeft, 27);
 }
 
 TEST(Locate, LimitsTheCallersVariablesForAnsiOnly) {
   testing_support::TestDoor t;
   int row = 25, col = 90;
-  Locate(t.door, row, col);  // plain caller: nothing at all
+  Locate(t.door.screen, row, col);  // plain caller: nothing at all
   EXPECT_EQ(row, 25);
   EXPECT_EQ(col, 90);
   t.door.st.GraphicsMode = 1;
-  Locate(t.door, row, col);
+  Locate(t.door.screen, row, col);
   EXPECT_EQ(row, 23);
   EXPECT_EQ(col, 80);
 }
 
-TEST(LocalKey, OnePollOfTheKeyboard) {
-  testing_support::TestDoor t;
-  t.terminal.Key(platform::keys::F10);
-  int hit = 0;
-  std::string key;
-  LocalKey(t.door, hit, key);
-  EXPECT_EQ(hit, 1);
-  EXPECT_EQ(key, platform::keys::F10);
-  LocalKey(t.door, hit, key);
-  EXPECT_EQ(hit, 0);
-  EXPECT_EQ(key, "");
-}
-
 TEST(Beep, LocalBellOnlyWithPageBell) {
   testing_support::TestDoor t;
-  Beep(t.door);
+  Beep(t.door.screen);
   EXPECT_EQ(t.terminal.bells, 0);
   t.door.st.PageBell = -1;
-  Beep(t.door);
+  Beep(t.door.screen);
   EXPECT_EQ(t.terminal.bells, 1);
 }
 
@@ -184,7 +171,7 @@ TEST_F(Wire, DoorPrintForAnsiAndPlainCallers) {
   for (const auto& c : cases) {
     line->sent.clear();
     t.door.st.GraphicsMode = c.graphics;
-    DoorPrint(t.door, c.text, c.bell, c.newLines, c.colour);
+    DoorPrint(t.door.screen, c.text, c.bell, c.newLines, c.colour);
     EXPECT_EQ(Sent(), c.want) << c.graphics << " " << c.text;
   }
   EXPECT_EQ(t.terminal.bells, 0);  // PageBell off: only the caller's terminal rings
@@ -192,7 +179,7 @@ TEST_F(Wire, DoorPrintForAnsiAndPlainCallers) {
 
 TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
   t.door.st.GraphicsMode = 1;
-  DoorPrint(t.door, "Hi @X0CRed@Xb!", 0, 0, 14);
+  DoorPrint(t.door.screen, "Hi @X0CRed@Xb!", 0, 0, 14);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 7), "Hi Red!");
   EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0E);
   EXPECT_EQ(t.door.video.At(1, 4).attr, 0x0C);
@@ -203,7 +190,7 @@ TEST_F(Wire, LocalWindowIsColouredByAttributeNeverByEscapes) {
 TEST_F(Wire, PromptMacrosRunThePrompts) {
   line->incoming.push_back({t.clock.MonotonicMs() + 1000, "n"});
   line->incoming.push_back({t.clock.MonotonicMs() + 2000, "k"});
-  ColourPrint(t.door, "@MORE@@WAIT@");
+  ColourPrint(t.door.screen, "@MORE@@WAIT@");
   EXPECT_NE(Sent().find("More [Y]es, [N]o, [C]ontinous? n"), std::string::npos);
   EXPECT_NE(Sent().find(std::string(25, ' ') + "Press [ANY KEY] to continue:k"), std::string::npos);
   EXPECT_EQ(t.door.st.UtilResult, "N");
@@ -211,29 +198,29 @@ TEST_F(Wire, PromptMacrosRunThePrompts) {
 }
 
 TEST_F(Wire, InverseSwapsTheLocalColoursAndNormalRestoresThem) {
-  DoorPrint(t.door, "a@Xib@Xnc", 0, 0, 14);
+  DoorPrint(t.door.screen, "a@Xib@Xnc", 0, 0, 14);
   EXPECT_EQ(t.door.video.At(1, 2).attr, 0xE0);
   EXPECT_EQ(t.door.video.At(1, 3).attr, 0x0E);
 }
 
 TEST_F(Wire, KeepColourSendsNoColourAndKeepsTheAttribute) {
   t.door.st.GraphicsMode = 1;
-  DoorPrint(t.door, "a", 0, 0, 12);
+  DoorPrint(t.door.screen, "a", 0, 0, 12);
   line->sent.clear();
-  DoorPrint(t.door, "b", 0, 0, KeepColour);
+  DoorPrint(t.door.screen, "b", 0, 0, KeepColour);
   EXPECT_EQ(Sent(), "b");
   EXPECT_EQ(t.door.video.At(1, 2).attr, 0x0C);
 }
 
 TEST_F(Wire, CentringFromTheCursorColumn) {
-  DoorPrint(t.door, "Hello", 0, 1, 7);
-  CentreNext(t.door, "Hi");  // column 39
-  DoorPrint(t.door, "Hi", 0, 0, KeepColour);
+  DoorPrint(t.door.screen, "Hello", 0, 1, 7);
+  CentreNext(t.door.screen, "Hi");  // column 39
+  DoorPrint(t.door.screen, "Hi", 0, 0, KeepColour);
   EXPECT_EQ(t.ScreenRow(2).substr(0, 40), std::string(38, ' ') + "Hi");
   // A cursor already past the column (41 now) adds no blanks, and the arming is used up.
   std::string x = "x";
-  CentreNext(t.door, x);
-  DoorPrint(t.door, x, 0, 0, KeepColour);
+  CentreNext(t.door.screen, x);
+  DoorPrint(t.door.screen, x, 0, 0, KeepColour);
   EXPECT_EQ(x, "x");
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 }
@@ -241,7 +228,7 @@ TEST_F(Wire, CentringFromTheCursorColumn) {
 TEST_F(Wire, LocateSendsTheUnlimitedValues) {
   t.door.st.GraphicsMode = 1;
   int row = 25, col = 90;
-  Locate(t.door, row, col);
+  Locate(t.door.screen, row, col);
   EXPECT_EQ(Sent(), "\x1b[25;90f");
   int r = 0, c = 0;
   EXPECT_EQ(console::WinGetCursor(t.door.win, 1, r, c), 0);
@@ -250,7 +237,7 @@ TEST_F(Wire, LocateSendsTheUnlimitedValues) {
   line->sent.clear();
   t.door.st.GraphicsMode = 0;
   row = 5, col = 5;
-  Locate(t.door, row, col);
+  Locate(t.door.screen, row, col);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(console::WinGetCursor(t.door.win, 1, r, c), 0);
   EXPECT_EQ(r, 23);
@@ -267,10 +254,10 @@ TEST_F(Wire, ClearScreenSendsFormFeedAndAnsiCallersAlsoEraseAndHome) {
   };
   for (const auto& c : cases) {
     t.door.st.GraphicsMode = c.graphics;
-    DoorPrint(t.door, "old text", 0, 1, 10);
+    DoorPrint(t.door.screen, "old text", 0, 1, 10);
     line->sent.clear();
     t.door.st.CurrentWindow = 2;
-    ClearScreen(t.door);
+    ClearScreen(t.door.screen);
     EXPECT_EQ(Sent(), c.want) << c.graphics;
     EXPECT_EQ(t.door.st.CurrentWindow, 1);
     EXPECT_EQ(t.ScreenRow(1), std::string(80, ' '));
@@ -279,34 +266,34 @@ TEST_F(Wire, ClearScreenSendsFormFeedAndAnsiCallersAlsoEraseAndHome) {
 }
 
 TEST_F(Wire, EraseLineBackspacesToColumnOne) {
-  EraseLine(t.door);
+  EraseLine(t.door.screen);
   EXPECT_EQ(Sent(), "");
-  PlainPrint(t.door, "abc");
+  PlainPrint(t.door.screen, "abc");
   line->sent.clear();
-  EraseLine(t.door);
+  EraseLine(t.door.screen);
   EXPECT_EQ(Sent(), "\b \b\b \b\b \b");
   EXPECT_EQ(CursorCol(), 1);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 3), "   ");
-  PlainPrint(t.door, "abcdef");
+  PlainPrint(t.door.screen, "abcdef");
   line->sent.clear();
-  EraseFrom(t.door, 5);  // the cursor is in column 7
+  EraseFrom(t.door.screen, 5);  // the cursor is in column 7
   EXPECT_EQ(Sent(), "\b \b\b \b");
   EXPECT_EQ(CursorCol(), 5);
 }
 
 TEST_F(Wire, LocalPadToWritesBlanksOnlyLocally) {
-  PlainPrint(t.door, "ab");
+  PlainPrint(t.door.screen, "ab");
   line->sent.clear();
-  LocalPadTo(t.door, 10);
+  LocalPadTo(t.door.screen, 10);
   EXPECT_EQ(CursorCol(), 10);
-  LocalPadTo(t.door, 4);  // already past: nothing
+  LocalPadTo(t.door.screen, 4);  // already past: nothing
   EXPECT_EQ(CursorCol(), 10);
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(Wire, PlainPrintIsNeverMarkup) {
   t.door.st.GraphicsMode = 1;
-  PlainPrint(t.door, "@CLS@@X0C@USER@ 50% @");
+  PlainPrint(t.door.screen, "@CLS@@X0C@USER@ 50% @");
   EXPECT_EQ(Sent(), "@CLS@@X0C@USER@ 50% @");
   EXPECT_EQ(t.ScreenRow(1).substr(0, 21), "@CLS@@X0C@USER@ 50% @");
 }
@@ -314,14 +301,14 @@ TEST_F(Wire, PlainPrintIsNeverMarkup) {
 TEST_F(Wire, LongTextsAreSentWhole) {
   // More than the driver's ring holds at once.
   std::string big(3 * serial::kRingSize + 17, 'z');
-  SendRemote(t.door, big);
+  SendRemote(t.door.link, big);
   EXPECT_EQ(Sent(), big);
 }
 
 TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
   line->dropCarrierAfter = 6;
   int status = testing_support::ExitStatusOf(
-      [&] { DoorPrint(t.door, "Hello @USER@ and the rest", 0, 1, KeepColour); });
+      [&] { DoorPrint(t.door.screen, "Hello @USER@ and the rest", 0, 1, KeepColour); });
   EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(Sent().substr(0, 6), "Hello ");
   EXPECT_EQ(Sent().find("JOHN"), std::string::npos);
@@ -334,7 +321,7 @@ TEST_F(Wire, CarrierLossInTheMiddleEndsTheDoorWithoutTheRest) {
 TEST_F(Wire, StalledLineIsALostCarrierNotAHang) {
   line->stalled = true;
   int64_t start = t.clock.MonotonicMs();
-  int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door, "Hello", 0, 0, KeepColour); });
+  int status = testing_support::ExitStatusOf([&] { DoorPrint(t.door.screen, "Hello", 0, 0, KeepColour); });
   EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(t.door.st.BaudRate, 1);
   // Gave up after the bounded drain time, long before the test's wait limit.
@@ -347,11 +334,11 @@ TEST_F(Wire, LocalModeTouchesNoSerialOperation) {
   line->carrier = false;
   t.door.st.GraphicsMode = 1;
   int status = testing_support::ExitStatusOf([&] {
-    DoorPrint(t.door, "Local @X0Conly", 1, 1, 14);
-    ClearScreen(t.door);
+    DoorPrint(t.door.screen, "Local @X0Conly", 1, 1, 14);
+    ClearScreen(t.door.screen);
     int row = 3, col = 4;
-    Locate(t.door, row, col);
-    EraseLine(t.door);
+    Locate(t.door.screen, row, col);
+    EraseLine(t.door.screen);
   });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(Sent(), "");

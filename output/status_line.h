@@ -1,12 +1,10 @@
 // The sysop's two status rows at the bottom of the local screen.
 #pragma once
 
-namespace frame {
-struct Door;
-}
+#include "frame/screen.h"
 
 namespace output {
 
-void StatusLine(frame::Door& d);
+void StatusLine(frame::Screen& s);
 
 }  // namespace output

@@ -36,7 +36,7 @@ std::string Layout(const std::vector<std::pair<int, std::string>>& items) {
 
 TEST(StatusLine, LocalCallerLayout) {
   StatusDoor t;
-  StatusLine(t.door);
+  StatusLine(t.door.screen);
   EXPECT_EQ(t.Text(24, 1, 79),
             Layout({{3, " (Local) JOHN SMITH"}, {40, "()"}, {46, "(NGR)"}, {62, "Timeleft :  45"}}));
   EXPECT_EQ(t.Text(25, 1, 79),
@@ -126,7 +126,7 @@ TEST(StatusLine, FieldsFollowTheDoorState) {
   for (const auto& k : cases) {
     StatusDoor t;
     k.set(t.door.st);
-    StatusLine(t.door);
+    StatusLine(t.door.screen);
     EXPECT_EQ(t.Text(k.row, k.col, k.shown.size()), k.shown) << k.name;
     for (size_t i = 0; i < k.attrs.size(); ++i)
       EXPECT_EQ(t.Attr(k.row, k.col + static_cast<int>(i)), k.attrs[i]) << k.name << " column " << k.col + i;
@@ -137,7 +137,7 @@ TEST(StatusLine, LongNameNeverScrollsTheStatusWindow) {
   StatusDoor t;
   t.door.st.UserName = std::string(200, 'N');
   t.door.st.ProgramTitle = std::string(200, 'T');
-  StatusLine(t.door);
+  StatusLine(t.door.screen);
   EXPECT_EQ(t.Text(24, 1, 12), "   (Local) N");
   EXPECT_EQ(t.Text(25, 1, 14), " Hatchway 4.0T");
   EXPECT_EQ(t.door.video.At(24, 80), platform::Cell{});
@@ -151,7 +151,7 @@ TEST(StatusLine, OutputGoesOnInTheMainWindowWhereItWas) {
   EXPECT_EQ(WinPrint(w, 1, "\x1b[7;9Habc"), 0);
   t.door.st.InputColour = 11;
   t.door.st.BackColour = 1;
-  StatusLine(t.door);
+  StatusLine(t.door.screen);
   EXPECT_EQ(t.door.st.CurrentWindow, 1);
   int r = 0, c = 0;
   EXPECT_EQ(WinGetCursor(w, 1, r, c), 0);

@@ -1,35 +1,33 @@
 #include "output/time_warnings.h"
 
 #include "frame/diagnostics.h"
-#include "frame/door.h"
-#include "frame/upcalls.h"
 #include "output/output_primitives.h"
 
 namespace output {
 
 namespace {
 
-void Warn(frame::Door& d, int minutes, const char* text) {
-  if (d.st.LastWarning == minutes) return;
-  d.st.TimeCheckGuard = "N";
-  NewLines(d, 1);
-  DoorPrint(d, text, 1, 1, 12);
-  d.st.LastWarning = minutes;
+void Warn(frame::Screen& s, int minutes, const char* text) {
+  if (s.LastWarning == minutes) return;
+  s.TimeCheckGuard = "N";
+  NewLines(s, 1);
+  DoorPrint(s, text, 1, 1, 12);
+  s.LastWarning = minutes;
 }
 
 }  // namespace
 
-void CheckTimeWarnings(frame::Door& d, int minutesLeft) {
-  if (minutesLeft == 5) Warn(d, 5, "You have 5 minutes remaining.");
-  if (minutesLeft == 3) Warn(d, 3, "You have 3 minutes remaining.");
-  if (minutesLeft == 1) Warn(d, 1, "You have 1 minute remaining.");
-  if (d.st.LastWarning != 99 && minutesLeft <= 0) {
-    NewLines(d, 2);
-    d.st.TimeCheckGuard = "N";
-    d.st.LastWarning = 99;
-    frame::NoteSessionEnd(d, frame::SessionEnd::kTimeUp);
-    DoorPrint(d, "Sorry, but your time is up!", 1, 1, 12);
-    frame::CloseDoor(d);
+void CheckTimeWarnings(frame::Screen& s, int minutesLeft) {
+  if (minutesLeft == 5) Warn(s, 5, "You have 5 minutes remaining.");
+  if (minutesLeft == 3) Warn(s, 3, "You have 3 minutes remaining.");
+  if (minutesLeft == 1) Warn(s, 1, "You have 1 minute remaining.");
+  if (s.LastWarning != 99 && minutesLeft <= 0) {
+    NewLines(s, 2);
+    s.TimeCheckGuard = "N";
+    s.LastWarning = 99;
+    frame::NoteSessionEnd(s.link.session, frame::SessionEnd::kTimeUp);
+    DoorPrint(s, "Sorry, but your time is up!", 1, 1, 12);
+    s.link.close.Close();
   }
 }
 

@@ -1,7 +1,5 @@
-#include "output/text_commands.h"
+#include "output/proper_case.h"
 
-#include "frame/door.h"
-#include "frame/upcalls.h"
 #include "text/text_ops.h"
 
 namespace output {
@@ -11,16 +9,7 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 char Upper(char c) { return static_cast<char>(c - 'a' + 'A'); }
 char Lower(char c) { return static_cast<char>(c - 'A' + 'a'); }
-bool StartsWith4(const std::string& word, std::string_view name) { return word.substr(0, 4) == name; }
 }  // namespace
-
-void TextCommand(frame::Door& d) {
-  d.st.UtilCommand = text::UpperAscii(d.st.UtilCommand);
-  // Each word is tested in turn, without stopping at the first match.
-  if (StartsWith4(d.st.UtilCommand, "MORE")) frame::MorePrompt(d);
-  if (StartsWith4(d.st.UtilCommand, "PRES")) frame::PressAnyKey(d);
-  if (StartsWith4(d.st.UtilCommand, "NAME")) ProperName(d);
-}
 
 std::string ProperCase(std::string_view name) {
   std::string v = text::TrimBoth(name);
@@ -39,11 +28,6 @@ std::string ProperCase(std::string_view name) {
     }
   }
   return v;
-}
-
-void ProperName(frame::Door& d) {
-  if (d.st.UtilArgument.empty()) return;
-  d.st.UtilResult = ProperCase(d.st.UtilArgument);
 }
 
 }  // namespace output

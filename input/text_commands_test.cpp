@@ -1,11 +1,11 @@
-#include "output/text_commands.h"
+#include "input/text_commands.h"
 
 #include <gtest/gtest.h>
 
 #include "frame/door.h"
 #include "tests/support/fakes.h"
 
-namespace output {
+namespace input {
 namespace {
 
 TEST(ProperName, Table) {
@@ -65,4 +65,4 @@ TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
 }
 
 }  // namespace
-}  // namespace output
+}  // namespace input

@@ -1,0 +1,82 @@
+#include "frame/door.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "console/attribute.h"
+#include "frame/diagnostics.h"
+#include "frame/invariant.h"
+#include "frame/upcalls.h"
+
+namespace frame {
+
+namespace {
+
+void CloseFromBelow(void* door, bool callerGone) {
+  Door& d = *static_cast<Door*>(door);
+  if (callerGone) {
+    SPLASH_MUST(console::WinSetAttribute(d.win, d.st.CurrentWindow, console::LocalAttribute(12, 0)));
+    SPLASH_MUST(console::WinPrint(d.win, d.st.CurrentWindow, "\r\nCarrier Dropped...\r\n"));
+    d.st.BaudRate = 1;
+  }
+  CloseDoor(d);
+}
+
+void MoreFromBelow(void* door) { MorePrompt(*static_cast<Door*>(door)); }
+void AnyKeyFromBelow(void* door) { PressAnyKey(*static_cast<Door*>(door)); }
+
+}  // namespace
+
+Door::Door(platform::Platform& p)
+    : pf(p),
+      win(video),
+      com(p.serial),
+      minutes{p.clock, time, st.EndMinute, st.MinutesLeft, st.CreditMinutes, st.DoorStartTime},
+      link{p.clock,
+           p.waiter,
+           p.terminal,
+           com,
+           video,
+           minutes,
+           st.BaudRate,
+           st.ComPort,
+           ending,
+           session,
+           Closer(CloseFromBelow, this),
+           std::numeric_limits<uint64_t>::max(),
+           false,
+           {}},
+      screen{link,
+             minutes,
+             win,
+             video,
+             st.CurrentWindow,
+             st.ForeColour,
+             st.BackColour,
+             st.InputColour,
+             st.CentreColumn,
+             st.GraphicsMode,
+             st.PageBell,
+             st.TimeCheckGuard,
+             st.LastWarning,
+             st,
+             Pauses{MoreFromBelow, AnyKeyFromBelow, this}} {}
+
+void Closer::Run(bool callerGone) const {
+  SPLASH_INVARIANT(fn_ != nullptr);
+  fn_(door_, callerGone);
+  InvariantFailed("the closing sequence returned", __FILE__, __LINE__);
+}
+void Closer::Close() const { Run(false); }
+void Closer::CallerGone() const { Run(true); }
+
+void Pauses::More() const {
+  SPLASH_INVARIANT(more != nullptr);
+  more(door);
+}
+void Pauses::AnyKey() const {
+  SPLASH_INVARIANT(anyKey != nullptr);
+  anyKey(door);
+}
+
+}  // namespace frame
