@@ -46,6 +46,23 @@ void BM_WinPrintScrollingText(benchmark::State& state) {
 }
 BENCHMARK(BM_WinPrintScrollingText)->Unit(benchmark::kMillisecond);
 
+// The door bench's title: lines of seven colour changes, each before nine block characters.
+void BM_WinPrintColouredLines(benchmark::State& state) {
+  std::string line;
+  for (int i = 0; i < 7; ++i)
+    line += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::string(9, "\xdb\xb2\xb1\xb0"[i % 4]);
+  line += "\x1b[0m\r\n";
+  std::string text;
+  while (text.size() < (1 << 20)) text += line;
+  platform::VideoBuffer video;
+  console::Windows w{video};
+  benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(console::WinPrint(w, 1, text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_WinPrintColouredLines)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -308,16 +308,32 @@ int WinPrint(Windows& w, int window, std::string_view text) {
       // ESC [ at rest: the parameters are read in one tight pass on a copy of the reader, which
       // is left exactly as the byte-by-byte steps leave it; the final goes the usual way.
       if (win.parser.state == 0 && c == 27 && i + 1 < text.size() && text[i + 1] == '[') {
-        AnsiState st = win.parser;
+        AnsiState& st = win.parser;
         st.params.fill(0);
         st.index = 0;
         st.state = 2;
         size_t j = i + 2;
         while (j < text.size() && AnsiParameterByte(st, static_cast<uint8_t>(text[j]))) ++j;
-        win.parser = st;
         i = j;
-        if (i < text.size() && (kStops[static_cast<uint8_t>(text[i])] & 1) == 0)
-          Write(w, win, static_cast<uint8_t>(text[i++]));
+        if (i < text.size() && (kStops[static_cast<uint8_t>(text[i])] & 1) == 0) {
+          // The final, as the reader would take it (AnsiFeed in a sequence), without its event.
+          const auto f = static_cast<uint8_t>(text[i++]);
+          st.state = 0;
+          if (f == 'm') {
+            // A colour change, nearly every sequence of art: carried out here as Command does.
+            for (int k = 0; k <= st.index; ++k)
+              win.attribute = ApplyAttribute(win.attribute, st.params[static_cast<size_t>(k)]);
+          } else if (AnsiKnownFinal(f)) {
+            AnsiEvent e;
+            e.kind = AnsiEvent::Command;
+            e.ch = f;
+            e.count = st.index + 1;
+            e.params = st.params;
+            Command(w, win, e);
+          } else {
+            Show(w, win, f);
+          }
+        }
         continue;
       }
       // An escape sequence: its bytes go straight to the reader until it comes to rest, or
