@@ -1,5 +1,6 @@
 #include "input/sysop_keys.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +175,39 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
   // The screen came back from memory, and one line says why the file was not used.
   EXPECT_GT(t.RowWith("Cannot write HW40.BSV"), 0);
   EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
+}
+
+// A plain file another user left at the name in a writable game folder, and keeps open: the
+// screen goes into a new file of the door's own, never into hers.
+TEST_F(Shell, APlantedPlainFileIsNeverReused) {
+  TestDoor t;
+  Fill(t);
+  std::ofstream("HW40.BSV") << "planted";
+  ASSERT_EQ(::chmod("HW40.BSV", 0666), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown("HW40.BSV", 65534, 65534), 0);
+  }
+  int hers = ::open("HW40.BSV", O_RDWR);
+  ASSERT_GE(hers, 0);
+  struct stat planted {};
+  ASSERT_EQ(::fstat(hers, &planted), 0);
+  struct stat during {};
+  t.terminal.onShell = [&] {
+    ASSERT_EQ(::stat("HW40.BSV", &during), 0);
+    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+  };
+  int64_t deadline = 0;
+  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  EXPECT_EQ(t.terminal.shellRuns, 1);
+  EXPECT_NE(during.st_ino, planted.st_ino) << "a new file";
+  EXPECT_EQ(during.st_uid, ::geteuid());
+  EXPECT_EQ(during.st_mode & 07777, 0600u);
+  char buf[16] = {};
+  EXPECT_EQ(::pread(hers, buf, sizeof buf, 0), 7);
+  EXPECT_EQ(std::string(buf), "planted") << "nothing of the screen reached her file";
+  ::close(hers);
+  EXPECT_EQ(t.RowWith("Cannot"), 0) << "the screen came back from the door's own file";
+  EXPECT_FALSE(fs::exists("HW40.BSV"));
 }
 
 TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {

@@ -92,6 +92,16 @@ class LogTest(unittest.TestCase):
                 mode = stat.S_IMODE(os.stat(self.log).st_mode)
                 self.assertEqual(mode, 0o600, "a log the door creates is the owner's alone")
 
+    def test_a_fifo_at_the_log_never_holds_the_game(self):
+        # A plain open of a FIFO waits for a reader before the door greets the caller, and then
+        # no signal ends it. The door takes only a plain file for its log and plays on without.
+        os.mkfifo(self.log)
+        caller = self.caller()
+        door = self.door(caller)
+        play_game(caller)
+        self.assertEqual(door.wait(timeout=30), 0, door.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.log).st_mode))
+
     def test_a_stdio_doors_failure_never_reaches_the_caller(self):
         # Standard error is the caller's pty, as a stdio board starts doors: the message of a
         # missing drop file must go to the log, not onto the caller's screen.

@@ -6,7 +6,9 @@ as root (as the door does on many boards) and are skipped otherwise."""
 import os
 import pty
 import shutil
+import stat
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -43,9 +45,10 @@ def read(path):
         return f.read()
 
 
-def run_door(folder, play):
+def run_door(folder, play, status=None):
     """Runs the door on the board folder; play(wait_for, caller) drives the caller. Returns what
-    the caller was shown and the door's standard error."""
+    the caller was shown and the door's standard error; with status, only checks that the door
+    ends with it before greeting anyone."""
     master, slave = pty.openpty()
     env = dict(os.environ, SPLASH_COM1=os.ttyname(slave), TERM="dumb")
     door = subprocess.Popen([SPLASH, "DOORSYS.CFG", "DOORSYS"], cwd=folder, env=env,
@@ -54,6 +57,10 @@ def run_door(folder, play):
     caller = fdpexpect.fdspawn(master, timeout=20, encoding="cp437")
     seen = []
     try:
+        if status is not None:
+            assert door.wait(timeout=30) == status, door.returncode
+            return "", b""
+
         def wait_for(text, answer):
             caller.expect_exact(text)
             seen.append(caller.before + text)
@@ -126,6 +133,50 @@ class PlantedFiles(unittest.TestCase):
         self.assertFalse(os.path.lexists(self.path("created-by-the-door")))
         self.assertTrue(os.path.islink(self.path("SYSOP.LCK")))
         self.assertEqual(read(self.path("SYSOP.DAT")), before, "no save without the lock")
+
+
+    def test_a_planted_folder_link_on_the_drop_files_path_is_refused(self):
+        # Her folder behind a link she made in the board's world-writable folder: the drop file
+        # there is neither read nor written back.
+        hers = tempfile.mkdtemp(prefix="splash-hers-")
+        self.addCleanup(shutil.rmtree, hers, True)
+        with open(os.path.join(hers, "DOOR.SYS"), "wb") as f:
+            f.write(read(self.path("DOOR.SYS")))
+        os.chown(hers, NOBODY, NOBODY)
+        her_drop = read(os.path.join(hers, "DOOR.SYS"))
+        plant_link(hers, self.path("node1"))
+        with open(self.path("DOORSYS.CFG"), "wb") as f:
+            f.write(b"node1/DOOR.SYS\r\nThe Wet Spot BBS\r\nBob\r\nJones\r\n")
+        run_door(self.folder, None, status=3)
+        self.assertEqual(read(os.path.join(hers, "DOOR.SYS")), her_drop)
+        self.assertEqual(sorted(os.listdir(hers)), ["DOOR.SYS"])
+
+    @unittest.skipUnless(shutil.which("setpriv"), "needs setpriv to act as another user")
+    def test_a_reader_of_the_lock_file_cannot_hold_the_lock(self):
+        # The lock file as older versions left it (0644), and another user sitting on it with
+        # every lock a read-only descriptor allows: the game's hits are saved all the same.
+        os.chmod(self.folder, 0o755)
+        lock = self.path("SYSOP.LCK")
+        open(lock, "wb").close()
+        os.chmod(lock, 0o644)
+        holder = subprocess.Popen(
+            ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", sys.executable, "-c",
+             "import fcntl, struct, sys, time\n"
+             "f = open(sys.argv[1], 'rb')\n"
+             "fcntl.flock(f, fcntl.LOCK_EX)\n"
+             "fcntl.fcntl(f, 37, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 0, 0, 0))\n"  # F_OFD_SETLK
+             "print('held', flush=True)\n"
+             "time.sleep(120)\n", lock],
+            stdout=subprocess.PIPE)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        self.assertEqual(holder.stdout.readline(), b"held\n")
+        before = int(read(self.path("SYSOP.DAT")).split(b"\r\n")[0].rsplit(b",", 1)[1])
+        shown, errors = run_door(self.folder, play_a_game)
+        hits = shown.count("A direct hit!")
+        after = int(read(self.path("SYSOP.DAT")).split(b"\r\n")[0].rsplit(b",", 1)[1])
+        self.assertEqual(after, before + hits, errors)
+        self.assertNotIn("could not be saved", shown)
+        self.assertEqual(stat.S_IMODE(os.stat(lock).st_mode), 0o600)
 
 
 class SharedScores(unittest.TestCase):
