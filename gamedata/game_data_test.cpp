@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/lock.h"
 #include "files/replace.h"
 #include "tests/support/temp_folder.h"
 
@@ -192,6 +193,56 @@ TEST(AddDunks, TwoNodesAtOnceKeepBothGamesHits) {
   SysopList back = LoadSysopList(path);
   EXPECT_EQ(back[2].count, 2 * 2 * kGames);
   EXPECT_EQ(back[0].count, 12);
+}
+
+// The game's save and SPLEDIT's append take one lock: while one holds it the other waits, and
+// then goes through.
+std::string g_folder;
+bool g_waited = false;
+
+// Runs the other writer in a child while this one holds the lock; g_waited when it was still
+// waiting a while later.
+pid_t g_other = -1;
+void StartOtherAndSeeItWait(bool append) {
+  g_other = ::fork();
+  if (g_other == 0) {
+    // The holder's descriptor came along with the fork; a lock lasts while any copy is open.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    bool ok = append ? AppendExpression(g_folder + "/SYSOP.DNK", {"7", "Splash!"})
+                     : AddDunks(g_folder + "/SYSOP.DAT", 1, 1);
+    ::_exit(ok ? 0 : 1);
+  }
+  ::usleep(300 * 1000);
+  int status = 0;
+  g_waited = ::waitpid(g_other, &status, WNOHANG) == 0;
+}
+
+TEST(AddDunks, ASaveAndAnAppendWaitForEachOther) {
+  {
+    TempFolder dir;
+    dir.Write("SYSOP.DAT", kThree);
+    g_folder = dir.Path();
+    files::SetBeforeRenameHook([] { StartOtherAndSeeItWait(true); });
+    ASSERT_TRUE(AddDunks(dir.File("SYSOP.DAT"), 1, 2));
+    files::SetBeforeRenameHook(nullptr);
+    EXPECT_TRUE(g_waited) << "SPLEDIT's append waits for the save";
+    EXPECT_EQ(WaitChild(g_other), 0);
+    EXPECT_EQ(dir.Read("SYSOP.DNK"), "\"7\",\"Splash!\"\r\n");
+  }
+  {
+    TempFolder dir;
+    dir.Write("SYSOP.DAT", kThree);
+    g_folder = dir.Path();
+    {
+      files::FileLock held(LockPathFor(dir.File("SYSOP.DNK")));  // as SPLEDIT holds it to append
+      ASSERT_TRUE(held.Held()) << held.Error();
+      StartOtherAndSeeItWait(false);
+      EXPECT_TRUE(g_waited) << "the game's save waits for SPLEDIT";
+      EXPECT_EQ(LoadSysopList(dir.File("SYSOP.DAT"))[0].count, 12);
+    }
+    EXPECT_EQ(WaitChild(g_other), 0);
+    EXPECT_EQ(LoadSysopList(dir.File("SYSOP.DAT"))[0].count, 13);
+  }
 }
 
 int Entries(const TempFolder& dir) {
