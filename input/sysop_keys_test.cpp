@@ -194,7 +194,7 @@ TEST_F(Shell, APlantedPlainFileIsNeverReused) {
   struct stat during {};
   t.terminal.onShell = [&] {
     ASSERT_EQ(::stat("HW40.BSV", &during), 0);
-    for (auto& c : t.door.video.cells) c = {'?', 0x4F};
+    t.door.video.Fill({'?', 0x4F});
   };
   int64_t deadline = 0;
   HandleSysopKey(t.door, platform::keys::F5, deadline);
