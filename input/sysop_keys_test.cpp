@@ -180,7 +180,7 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
 // A plain file another user left at the name in a writable game folder, and keeps open: the
 // screen goes into a new file of the door's own, never into hers.
 TEST_F(Shell, APlantedPlainFileIsNeverReused) {
-  TestDoor t;
+  ShellOnDoor t;
   Fill(t);
   std::ofstream("HW40.BSV") << "planted";
   ASSERT_EQ(::chmod("HW40.BSV", 0666), 0);
