@@ -14,7 +14,7 @@
 
 #include "platform/attach_protocol.h"
 #include "platform/attach_terminal.h"
-#include "tests/support/fakes.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/support/temp_folder.h"
 
 namespace console {

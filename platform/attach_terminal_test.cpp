@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/support/fakes.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {

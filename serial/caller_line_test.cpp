@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/serial_driver.h"
-#include "tests/support/fakes.h"
+#include "tests/support/platform_fakes.h"
 
 namespace serial {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/fakes.h"
+#include "tests/support/platform_fakes.h"
 
 namespace serial {
 namespace {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The house is one-way: a folder's production code includes, and its library links, only the
-folders below it. Fails naming every include or link that points the other way."""
+folders below it; a folder's unit tests link its own library, what that uses, and test support
+no bigger than they need. Fails naming every include or link that points the other way."""
 import os
 import re
 import sys
@@ -24,6 +25,11 @@ EXTRA = {
 TEST_FILE = re.compile(r"(_test\.cpp|_fuzz\.cpp|_fuzz\.h|_fixture\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 LINK = re.compile(r"target_link_libraries\(\s*(\w+)\s+(?:PUBLIC|PRIVATE|INTERFACE)\s+([^)]*)\)")
+UNIT_TESTS = re.compile(r"splash_tests\(\s*(\w+)\s+([^)]*)\)")
+# The test support libraries and the lowest folder of the chain whose tests may link each: the
+# fakes stand on platform/, the whole test door on everything up to door/ (the layers from
+# frame/ up take the door).
+TEST_SUPPORT = {"test_fakes": "platform", "test_support": "frame"}
 
 
 def allowed(folder):
@@ -76,6 +82,28 @@ def link_faults(top):
     return faults
 
 
+def test_link_faults(top):
+    faults = []
+    libraries = set(CHAIN) | set(LEAVES)
+    for folder in folders(top):
+        path = os.path.join(top, folder, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in UNIT_TESTS.finditer(text):
+            target, deps = m.group(1), m.group(2).split()
+            for dep in deps:
+                lowest = TEST_SUPPORT.get(dep)
+                if lowest is not None:
+                    fits = folder in CHAIN and CHAIN.index(folder) >= CHAIN.index(lowest)
+                else:
+                    fits = dep not in libraries or dep == folder or dep in allowed(folder)
+                if not fits:
+                    faults.append("%s/CMakeLists.txt: %s links %s" % (folder, target, dep))
+    return faults
+
+
 class CheckerSeesFaults(unittest.TestCase):
     """The checker itself must catch an upward include and link, and pass a test file."""
 
@@ -92,6 +120,19 @@ class CheckerSeesFaults(unittest.TestCase):
             self.assertEqual(include_faults(top), ["line/wait.cpp:2: line includes input/"])
             self.assertEqual(link_faults(top), ["line/CMakeLists.txt: library line links input"])
 
+    def test_a_leafs_tests_linking_the_door_are_named(self):
+        with tempfile.TemporaryDirectory() as top:
+            for folder in ("text", "serial", "line"):
+                os.mkdir(os.path.join(top, folder))
+            with open(os.path.join(top, "text", "CMakeLists.txt"), "w") as f:
+                f.write("splash_tests(text_tests text test_support)\n")
+            with open(os.path.join(top, "serial", "CMakeLists.txt"), "w") as f:
+                f.write("splash_tests(serial_tests serial test_fakes door)\n")
+            with open(os.path.join(top, "line", "CMakeLists.txt"), "w") as f:
+                f.write("splash_tests(line_tests line test_support)\n")
+            self.assertEqual(test_link_faults(top), ["serial/CMakeLists.txt: serial_tests links door",
+                                                     "text/CMakeLists.txt: text_tests links test_support"])
+
 
 class HouseIsOneWay(unittest.TestCase):
     def test_no_include_points_up(self):
@@ -100,6 +141,10 @@ class HouseIsOneWay(unittest.TestCase):
 
     def test_no_library_links_up(self):
         faults = link_faults(TOP)
+        self.assertEqual(faults, [], "\n" + "\n".join(faults))
+
+    def test_unit_tests_link_only_what_they_test(self):
+        faults = test_link_faults(TOP)
         self.assertEqual(faults, [], "\n" + "\n".join(faults))
 
 
