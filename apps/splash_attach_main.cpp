@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +36,16 @@ struct Outcome {
   std::string message;
 };
 
-bool AllDigits(const std::string& s) {
-  if (s.empty() || s.size() > 5) return false;
-  for (char c : s)
+// A node number: digits that fit the int a door's node is (a longer name is a socket's path).
+bool NodeNumber(const std::string& s, int& node) {
+  if (s.empty() || s.size() > 10) return false;
+  long long n = 0;
+  for (char c : s) {
     if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > std::numeric_limits<int>::max()) return false;
+  node = static_cast<int>(n);
   return true;
 }
 
@@ -195,8 +202,8 @@ int main(int argc, char** argv) {
   // The one place splash-attach reads its environment (the folder, TERM, the shell).
   const platform::Settings settings = platform::SettingsFrom(environ);
   std::string arg = argc == 2 ? argv[1] : "1";
-  std::string path =
-      AllDigits(arg) ? platform::AttachSocketPath(settings.AttachFolder(), std::stoi(arg)) : arg;
+  int node = 0;
+  std::string path = NodeNumber(arg, node) ? platform::AttachSocketPath(settings.AttachFolder(), node) : arg;
 
   platform::InstallSignalHandlers();
   Outcome out;

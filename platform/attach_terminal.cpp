@@ -107,7 +107,8 @@ void AttachTerminal::RemoveSocket() {
 void AttachTerminal::SetNode(int node) {
   if (listen_ >= 0 || node_ >= 0) return;
   node_ = node;
-  if (node < 0 || node > 65535) {
+  // Any number a drop file gives (boards with many nodes go past 65535); a negative one names none.
+  if (node < 0) {
     problem_ = "no attach socket for node " + std::to_string(node);
     return;
   }

@@ -109,6 +109,21 @@ TEST_F(AttachTest, SocketIsTheNodesOwnerOnlyAndGoesAtTheEnd) {
   EXPECT_NE(lstat(path.c_str(), &st), 0);
 }
 
+TEST_F(AttachTest, EveryNodeNumberADropFileGivesHasItsSocket) {
+  for (int node : {0, 65535, 65536, 2147483647}) {
+    SCOPED_TRACE(node);
+    AttachTerminal t(std::make_unique<FakeTerminal>(clock), folder.Path());
+    t.SetNode(node);
+    EXPECT_EQ(t.Problem(), "");
+    EXPECT_EQ(t.SocketPath(), folder.File("splash-node" + std::to_string(node) + ".sock"));
+    Client c(t.SocketPath());
+    EXPECT_GE(c.fd, 0);
+  }
+  AttachTerminal none(std::make_unique<FakeTerminal>(clock), folder.Path());
+  none.SetNode(-1);
+  EXPECT_EQ(none.Problem(), "no attach socket for node -1");
+}
+
 TEST_F(AttachTest, ClientGetsTheWholeScreenThenChangesAndBothScreensShowIt) {
   door->Present(Showing("Node 1  P"));
   door->SetNode(1);

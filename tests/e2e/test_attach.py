@@ -257,6 +257,10 @@ class Attach(Tmux, unittest.TestCase):
     def test_attach_says_why_it_cannot(self):
         self.board.write("splash-node8.sock", "a plain file")
         for args, says in ((["7"], "no door answers on ./splash-node7.sock"),
+                           # Node numbers past 65535 are nodes too; past an int, a socket's name.
+                           (["70000"], "no door answers on ./splash-node70000.sock"),
+                           (["2147483647"], "no door answers on ./splash-node2147483647.sock"),
+                           (["2147483648"], "2147483648"),
                            (["8"], "is no door's socket"),
                            (["1", "2"], "usage: splash-attach")):
             r = subprocess.run([ATTACH] + args, cwd=self.board.dir, capture_output=True, text=True,

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SOURCE, SPLASH, Board, Caller, installed_boards, play_game  # noqa: E402
+from harness import SOURCE, Board, Caller, installed_boards, play_game, tcp_pair  # noqa: E402
 from test_modern_lines import DO, ECHO, IAC, SGA, WILL, TelnetCaller, own_pty_as_ctty  # noqa: E402
 
 BOARDS = os.path.join(SOURCE, "boards")
@@ -64,6 +64,8 @@ class BoardScripts(unittest.TestCase):
         self.board = Board()
         self.board.config("DOOR.SYS", "DOORCONF.CFG")  # the wrappers' configuration; line 1 is replaced
         self.tmp = tempfile.mkdtemp(prefix="splash-wrapper-tmp-")
+        # The account's runtime folder, where splash-inetd keeps its node locks: this test's own.
+        self.run_dir = tempfile.mkdtemp(prefix="splash-wrapper-run-")
         self.procs = []
 
     def tearDown(self):
@@ -73,11 +75,13 @@ class BoardScripts(unittest.TestCase):
                 p.communicate()
         self.board.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
+        shutil.rmtree(self.run_dir, ignore_errors=True)
 
     def env(self, **more):
         # A board's bare environment: the wrappers run the programs by their installed paths.
-        e = dict(os.environ, PATH="/usr/bin:/bin", TZ="UTC", SPLASH_GAME=self.board.dir, TMPDIR=self.tmp)
-        for name in ("SPLASH_COM1", "SPLASH_HEADLESS"):
+        e = dict(os.environ, PATH="/usr/bin:/bin", TZ="UTC", SPLASH_GAME=self.board.dir, TMPDIR=self.tmp,
+                 XDG_RUNTIME_DIR=self.run_dir)
+        for name in ("SPLASH_COM1", "SPLASH_HEADLESS", "RUNTIME_DIRECTORY"):
             e.pop(name, None)
         e.update(more)
         return e
@@ -96,6 +100,76 @@ class BoardScripts(unittest.TestCase):
                               capture_output=True, timeout=60)
         self.assertEqual((done.returncode, done.stdout + done.stderr), (0, b""))
 
+    def test_service_is_sandboxed(self):
+        """Rated by systemd's own review below 5 (of 10), and the socket limits each address."""
+        if shutil.which("systemd-analyze") is None:
+            self.skipTest("systemd-analyze is not installed")
+        done = subprocess.run(["systemd-analyze", "security", "--offline=yes", "--no-pager", "splash@.service"],
+                              cwd=installed_boards(), capture_output=True, text=True, timeout=60)
+        m = re.search(r"Overall exposure level for \S+: (\d+\.\d+)", done.stdout)
+        if m is None and "offline" in done.stderr:
+            self.skipTest("this systemd-analyze reviews no unit files: " + done.stderr.strip())
+        self.assertIsNotNone(m, done.stdout + done.stderr)
+        self.assertLess(float(m.group(1)), 5.0, done.stdout)
+        service = unit("splash@.service")
+        for key, value in (("NoNewPrivileges", "yes"), ("ProtectSystem", "strict"), ("ProtectHome", "yes"),
+                           ("PrivateTmp", "yes")):
+            self.assertEqual(service[("Service", key)], [value], key)
+        # The game folder it writes is the one it is given.
+        game = [e.split("=", 1)[1] for e in service[("Service", "Environment")] if e.startswith("SPLASH_GAME=")]
+        self.assertEqual(service[("Service", "ReadWritePaths")], game)
+        for key in ("MemoryMax", "TasksMax"):
+            self.assertIn(("Service", key), service)
+        self.assertLessEqual(int(unit("splash.socket")[("Socket", "MaxConnectionsPerSource")][0]), 5)
+
+    def inetd_call(self):
+        """A telnet caller handed to splash-inetd as inetd does: the connection on fds 0 and 1."""
+        client, conn = tcp_pair()
+        door = subprocess.Popen([os.path.join(installed_boards(), "splash-inetd")], env=self.env(),
+                                stdin=conn, stdout=conn, stderr=subprocess.PIPE, start_new_session=True)
+        conn.close()
+        self.procs.append(door)
+        return TelnetCaller(client), door
+
+    def nodes_on(self):
+        return sorted(int(m.group(1)) for m in (re.fullmatch(r"splash-node(\d+)\.sock", n)
+                                                for n in os.listdir(self.board.dir)) if m)
+
+    def test_concurrent_inetd_callers_get_the_lowest_free_nodes(self):
+        calls = []
+        try:
+            for n in (1, 2, 3):
+                calls.append(self.inetd_call())
+                calls[-1][0].wait_for("ANY KEY", timeout=15)
+                self.assertTrue(wait_until(lambda: self.nodes_on() == list(range(1, n + 1)), 5), self.nodes_on())
+            # Node 2's caller hangs up: its number is free again, and the next caller gets it.
+            caller, door = calls[1]
+            caller.close()
+            door.communicate(timeout=15)
+            self.assertTrue(wait_until(lambda: self.nodes_on() == [1, 3], 5), self.nodes_on())
+            calls.append(self.inetd_call())
+            calls[-1][0].wait_for("ANY KEY", timeout=15)
+            self.assertTrue(wait_until(lambda: self.nodes_on() == [1, 2, 3], 5), self.nodes_on())
+        finally:
+            for caller, _ in calls:
+                caller.close()
+        for _, door in calls:
+            door.communicate(timeout=15)
+        self.assertEqual(self.nodes_on(), [])
+        # The locks are in a folder of the account's own, that no one else may write.
+        folder = os.path.join(self.run_dir, "splash-nodes-%d" % os.getuid())
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+
+    def test_inetd_refuses_a_node_folder_it_does_not_own(self):
+        # Another user's folder at the place the locks go (here: a link to one) is not used.
+        elsewhere = tempfile.mkdtemp(dir=self.tmp)
+        os.symlink(elsewhere, os.path.join(self.run_dir, "splash-nodes-%d" % os.getuid()))
+        _, door = self.inetd_call()
+        _, err = door.communicate(timeout=15)
+        self.assertEqual(door.returncode, 2)
+        self.assertIn(b"not a folder of this account's own", err)
+        self.assertEqual(os.listdir(elsewhere), [])
+
     def test_socket_unit_service_serves_a_telnet_caller(self):
         sock, service = unit("splash.socket"), unit("splash@.service")
         self.assertEqual(sock[("Socket", "Accept")], ["yes"])
@@ -108,7 +182,8 @@ class BoardScripts(unittest.TestCase):
         args = [a.replace("%i", "7-127.0.0.1:%d-127.0.0.1:40000" % port) for a in args]
         settings = ["-E" + e for e in service[("Service", "Environment")] if not e.startswith("SPLASH_GAME=")]
         activate = subprocess.Popen(["systemd-socket-activate", "-l", "127.0.0.1:%d" % port, "--inetd", "-a",
-                                     "-E", "SPLASH_GAME=" + self.board.dir, "-E", "TMPDIR=" + self.tmp, "-E", "TZ=UTC"]
+                                     "-E", "SPLASH_GAME=" + self.board.dir, "-E", "TMPDIR=" + self.tmp, "-E", "TZ=UTC",
+                                     "-E", "XDG_RUNTIME_DIR=" + self.run_dir]
                                     + settings + [program] + args,
                                     env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, start_new_session=True)
@@ -125,8 +200,8 @@ class BoardScripts(unittest.TestCase):
         try:
             caller.send_raw(bytes([IAC, DO, ECHO, IAC, DO, SGA]))
             caller.wait_for("ANY KEY", timeout=15)
-            # The node is the connection's number from the instance name.
-            self.assertTrue(wait_until(lambda: os.path.exists(self.board.path("splash-node7.sock")), 5))
+            # The lowest free node, whatever the connection's number in the instance name.
+            self.assertTrue(wait_until(lambda: os.path.exists(self.board.path("splash-node1.sock")), 5))
             dat_before = self.board.read("SYSOP.DAT")
             play_game(caller)
             # The door ends the call: the client sees the connection close.
