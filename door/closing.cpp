@@ -88,9 +88,10 @@ void CloseDoor(frame::Door& d) {
   throw end;
 }
 
-const frame::Upcalls& DoorUpcalls() {
-  static constexpr frame::Upcalls kTable{CloseDoor, input::MorePrompt, input::PressAnyKey};
-  return kTable;
+void InstallUpcalls(frame::Door& d) {
+  static constexpr frame::Upcalls kTable{CloseDoor};
+  d.up = &kTable;
+  d.screen.pauses = input::PromptPauses(d);
 }
 
 }  // namespace door

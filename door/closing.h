@@ -5,7 +5,6 @@
 
 namespace frame {
 struct Door;
-struct Upcalls;
 }  // namespace frame
 
 namespace door {
@@ -15,7 +14,8 @@ namespace door {
 // the file is left as it was, the local screen shows why, and the same line comes back
 // ("Could not write back ( path ): reason"); empty when all went well.
 std::string WriteDropFile(frame::Door& d);
-// What the lower layers call to close the door and to pause; start-up installs it.
-const frame::Upcalls& DoorUpcalls();
+// What the lower layers hand back: the one way to close the door, and the pause prompts
+// markup asks for. Start-up installs them (a test door too).
+void InstallUpcalls(frame::Door& d);
 
 }  // namespace door

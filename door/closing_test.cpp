@@ -10,9 +10,9 @@
 #include "frame/exit_status.h"
 #include "input/line_input.h"
 #include "input/sysop_keys.h"
+#include "input/time_warnings.h"
 #include "line/time_accounting.h"
 #include "output/output_primitives.h"
-#include "output/time_warnings.h"
 #include "platform/sysop_terminal.h"
 #include "tests/support/fakes.h"
 
@@ -251,7 +251,7 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
          t.line->carrier = false;
          input::GetInput(t.door, "Name? ", 10, 7);
        }},
-      {"time up", [](RemoteDoor& t) { output::CheckTimeWarnings(t.door.screen, 0); }},
+      {"time up", [](RemoteDoor& t) { input::CheckTimeWarnings(t.door.screen, 0); }},
       {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door, "Name? ", 10, 7); }},
       {"sysop",
        [](RemoteDoor& t) {

@@ -211,7 +211,7 @@ CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandL
 
 void StartDoor(frame::Door& d, const std::string& commandLine) {
   auto& s = d.st;
-  d.up = &DoorUpcalls();
+  InstallUpcalls(d);
   DefineWindows(d);
   CommandLineRead read = ReadCommandLine(s, commandLine);
   if (read.status == frame::kExitUsage) UsageEnd(d, read.problem);

@@ -22,9 +22,6 @@ void CloseFromBelow(void* door, bool callerGone) {
   CloseDoor(d);
 }
 
-void MoreFromBelow(void* door) { MorePrompt(*static_cast<Door*>(door)); }
-void AnyKeyFromBelow(void* door) { PressAnyKey(*static_cast<Door*>(door)); }
-
 }  // namespace
 
 Door::Door(platform::Platform& p)
@@ -57,10 +54,9 @@ Door::Door(platform::Platform& p)
              st.CentreColumn,
              st.GraphicsMode,
              st.PageBell,
-             st.TimeCheckGuard,
              st.LastWarning,
              st,
-             Pauses{MoreFromBelow, AnyKeyFromBelow, this}} {}
+             Pauses{}} {}
 
 void Closer::Run(bool callerGone) const {
   SPLASH_INVARIANT(fn_ != nullptr);

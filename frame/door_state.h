@@ -90,7 +90,6 @@ struct DoorState {
   int16_t CurrentWindow = 1;
   uint16_t VideoSegment = 0xB800;
   int CentreColumn = 0;
-  std::string TimeCheckGuard;  // empty means "check"
   int SkipEnterNewline = 0;
   int LastWarning = 0;
 

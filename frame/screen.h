@@ -13,7 +13,7 @@
 
 namespace frame {
 
-// The pause prompts markup asks for (@MORE@, @WAIT@): start-up hands in the readers' own.
+// The pause prompts markup hands back (@MORE@, @WAIT@): start-up installs the readers' own.
 struct Pauses {
   void (*more)(void* door) = nullptr;
   void (*anyKey)(void* door) = nullptr;
@@ -34,8 +34,7 @@ struct Screen {
   int& CentreColumn;
   const int& GraphicsMode;
   const int& PageBell;
-  // The time check a print runs, and the warning last given.
-  std::string& TimeCheckGuard;
+  // The time warning last given.
   int& LastWarning;
   // Read only: the caller and the board as the status line and the macros show them.
   const DoorState& shown;

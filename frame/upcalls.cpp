@@ -18,7 +18,5 @@ void CloseDoor(Door& d) {
   Table(d).closeDoor(d);
   InvariantFailed("the closing sequence returned", __FILE__, __LINE__);
 }
-void MorePrompt(Door& d) { Table(d).morePrompt(d); }
-void PressAnyKey(Door& d) { Table(d).pressAnyKey(d); }
 
 }  // namespace frame

@@ -179,4 +179,9 @@ void PressAnyKey(frame::Door& d) {
   output::EraseLine(d.screen);
 }
 
+frame::Pauses PromptPauses(frame::Door& d) {
+  return {[](void* door) { MorePrompt(*static_cast<frame::Door*>(door)); },
+          [](void* door) { PressAnyKey(*static_cast<frame::Door*>(door)); }, &d};
+}
+
 }  // namespace input

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "frame/screen.h"
+
 namespace frame {
 struct Door;
 }
@@ -13,5 +15,7 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
 void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts, int pauseAtEnd);
 void MorePrompt(frame::Door& d);
 void PressAnyKey(frame::Door& d);
+// The two prompts, as the hook markup's @MORE@ and @WAIT@ hand back to.
+frame::Pauses PromptPauses(frame::Door& d);
 
 }  // namespace input

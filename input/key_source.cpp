@@ -6,12 +6,12 @@
 #include "frame/diagnostics.h"
 #include "frame/door.h"
 #include "frame/upcalls.h"
+#include "input/time_warnings.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"
 #include "line/wait.h"
 #include "output/output_primitives.h"
 #include "output/status_line.h"
-#include "output/time_warnings.h"
 #include "platform/clock.h"
 #include "platform/sysop_terminal.h"
 
@@ -28,7 +28,7 @@ void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
   int minutes = 0;
   line::CalcMinutesLeft(d.minutes, minutes);
   d.st.MinutesLeft = minutes;
-  if (minutes < 7) output::CheckTimeWarnings(d.screen, minutes);
+  if (minutes < 7) CheckTimeWarnings(d.screen, minutes);
   if (NowMs(d) >= w.deadlineMs) {
     frame::NoteSessionEnd(d, frame::SessionEnd::kInactivity);
     output::DoorPrint(d.screen, "Sorry, but your keyboard time has expired!", 1, 1, 12);

@@ -8,11 +8,9 @@
 #include "console/windows.h"
 #include "frame/invariant.h"
 #include "line/carrier.h"
-#include "line/time_accounting.h"
 #include "line/wait.h"
 #include "output/colour_codes.h"
 #include "output/status_line.h"
-#include "output/time_warnings.h"
 #include "serial/serial_driver.h"
 
 namespace output {
@@ -65,15 +63,6 @@ void DoorPrint(frame::Screen& s, std::string& text, int bell, int newLines, int 
   if (s.CentreColumn != 0) {
     text.insert(0, static_cast<size_t>(CentrePad(s)), ' ');
     s.CentreColumn = 0;
-  }
-
-  if (s.TimeCheckGuard != "N") {
-    int minutes = 0;
-    line::CalcMinutesLeft(s.minutes, minutes);
-    s.minutes.MinutesLeft = minutes;
-    CheckTimeWarnings(s, minutes);
-  } else {
-    s.TimeCheckGuard = "Y";
   }
 
   ColourPrint(s, text);

@@ -105,16 +105,17 @@ TEST(DoorPrint, CentringBlanksBecomePartOfTheText) {
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 }
 
-TEST(DoorPrint, ChecksTheTimeUnlessGuarded) {
+TEST(DoorPrint, NeverChecksTheTimeNorEndsTheDoor) {
   testing_support::TestDoor t;
-  line::StartTimeAccount(t.door.minutes, 30);
-  t.clock.Advance(3 * 60 * 1000);
-  t.door.st.TimeCheckGuard = "N";
+  auto line = t.ConnectCaller();
+  line::StartTimeAccount(t.door.minutes, 6);
+  t.clock.Advance(60 * 1000);  // 5 left: a reader would warn now
   DoorPrint(t.door.screen, "x", 0, 0, KeepColour);
-  EXPECT_EQ(t.door.st.TimeCheckGuard, "Y");
-  EXPECT_EQ(t.door.st.MinutesLeft, 30);  // skipped once
-  DoorPrint(t.door.screen, "x", 0, 0, KeepColour);
-  EXPECT_EQ(t.door.st.MinutesLeft, 27);
+  EXPECT_EQ(t.door.st.MinutesLeft, 6);
+  EXPECT_EQ(t.door.st.LastWarning, 0);
+  t.clock.Advance(10 * 60 * 1000);  // time up: the readers end the door, a print does not
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { DoorPrint(t.door.screen, "y", 0, 0, KeepColour); }), -1);
+  EXPECT_EQ(line->sent, "xy");
 }
 
 TEST(Locate, LimitsTheCallersVariablesForAnsiOnly) {

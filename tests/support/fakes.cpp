@@ -14,7 +14,7 @@ namespace testing_support {
 namespace {
 void SetUpTestDoor(TestDoor& t) {
   t.clock.SetWall(12, 0, 0);
-  t.door.up = &door::DoorUpcalls();
+  door::InstallUpcalls(t.door);
   t.door.log = &t.log;
   auto& w = t.door.win;
   t.door.st.CurrentWindow = 1;

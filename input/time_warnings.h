@@ -3,9 +3,9 @@
 
 #include "frame/screen.h"
 
-namespace output {
+namespace input {
 
 // Warns once at 5, 3 and 1 minutes; at 0 or below says so and closes the door.
 void CheckTimeWarnings(frame::Screen& s, int minutesLeft);
 
-}  // namespace output
+}  // namespace input

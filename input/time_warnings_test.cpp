@@ -1,4 +1,4 @@
-#include "output/time_warnings.h"
+#include "input/time_warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "line/time_accounting.h"
 #include "tests/support/fakes.h"
 
-namespace output {
+namespace input {
 namespace {
 
 using line::CreditChatTime;
@@ -32,8 +32,6 @@ TEST(TimeWarnings, EachGivenOnceAtItsMinute) {
     check();
     check();  // more text in the same minute gives no second warning
     EXPECT_EQ(t.door.st.LastWarning, s.wantWarning) << MinutesLeftNow(t.door.minutes);
-    // The warning's own print skipped its time check and set the guard back.
-    EXPECT_NE(t.door.st.TimeCheckGuard, "N");
   }
 }
 
@@ -74,4 +72,4 @@ TEST(ChatCredit, BringsTheWarningsBack) {
 }
 
 }  // namespace
-}  // namespace output
+}  // namespace input

@@ -1,17 +1,16 @@
-#include "output/time_warnings.h"
+#include "input/time_warnings.h"
 
 #include "frame/diagnostics.h"
 #include "output/output_primitives.h"
 
-namespace output {
+namespace input {
 
 namespace {
 
 void Warn(frame::Screen& s, int minutes, const char* text) {
   if (s.LastWarning == minutes) return;
-  s.TimeCheckGuard = "N";
-  NewLines(s, 1);
-  DoorPrint(s, text, 1, 1, 12);
+  output::NewLines(s, 1);
+  output::DoorPrint(s, text, 1, 1, 12);
   s.LastWarning = minutes;
 }
 
@@ -22,13 +21,12 @@ void CheckTimeWarnings(frame::Screen& s, int minutesLeft) {
   if (minutesLeft == 3) Warn(s, 3, "You have 3 minutes remaining.");
   if (minutesLeft == 1) Warn(s, 1, "You have 1 minute remaining.");
   if (s.LastWarning != 99 && minutesLeft <= 0) {
-    NewLines(s, 2);
-    s.TimeCheckGuard = "N";
+    output::NewLines(s, 2);
     s.LastWarning = 99;
     frame::NoteSessionEnd(s.link.session, frame::SessionEnd::kTimeUp);
-    DoorPrint(s, "Sorry, but your time is up!", 1, 1, 12);
+    output::DoorPrint(s, "Sorry, but your time is up!", 1, 1, 12);
     s.link.close.Close();
   }
 }
 
-}  // namespace output
+}  // namespace input
