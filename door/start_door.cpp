@@ -96,6 +96,17 @@ std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
   return "";
 }
 
+// The configuration file as the board typed it when that leads to a file, else the upper-cased
+// name resolved case-blind: an upper-case twin another user made beside the sysop's file never
+// takes its place.
+std::string ConfigurationPath(std::string_view typed, const std::string& upper) {
+  std::error_code ec;
+  std::string resolved = files::ResolvePath(typed);
+  if (!resolved.empty() && std::filesystem::exists(std::filesystem::symlink_status(resolved, ec)))
+    return std::string(typed);
+  return upper;
+}
+
 void ParseOptions(frame::DoorState& s, CommandLineRead& read) {
   read.irqOption = TakeValueOption(s.CommandLine, "IRQ=");
   read.addrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
@@ -196,12 +207,13 @@ CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandL
   if (name.empty()) return refuse(frame::kExitUsage, "No configuration file given!");
   if (text::UpperAscii(name) == "LOCAL")
     return refuse(frame::kExitUsage, "Must still include a configuration file for local mode use!");
-  if (!files::FileExists(name))
+  std::string typed = text::TrimLeft(commandLine);
+  std::string path = ConfigurationPath(std::string_view(typed).substr(0, name.size()), name);
+  if (!files::FileExists(path))
     return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
-  if (std::string why = ReadConfiguration(s, name); !why.empty())
+  if (std::string why = ReadConfiguration(s, path); !why.empty())
     return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) " + why);
 
-  std::string typed = text::TrimLeft(commandLine);
   TakeDropFileOption(s, std::string_view(typed).substr(name.size()));
   s.BoardType = BoardTypeOfName(s.DropFilePath, s.BoardType);
   ParseOptions(s, read);

@@ -389,5 +389,34 @@ TEST(StartDoor, NamesResolveWithoutRegardToCase) {
   EXPECT_EQ(t.door.st.UserName, "BO");
 }
 
+// The command line is upper-cased, so an upper-case twin that another user made beside the
+// sysop's file would be found as written; the name as the board typed it comes first.
+TEST(StartDoor, TheNameAsTypedBeatsAnUpperCaseTwin) {
+  struct Case {
+    const char* typed;
+    const char* board;
+  } cases[] = {
+      {"cfgnode1/door.cfg local", "Sysop's board"},
+      {"CFGNODE1/DOOR.CFG local", "Planted twin"},   // typed so: the twin is the file named
+      {"CFGNODE2/DOOR.CFG local", "Only spelling"},  // no twin: found without regard to case
+      {"cfgnode3/door.cfg local", "Upper only"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    std::filesystem::create_directories("cfgnode1");
+    std::filesystem::create_directories("CFGNODE1");
+    std::filesystem::create_directories("cfgnode2");
+    std::filesystem::create_directories("CFGNODE3");
+    ScratchFolder::Write("cfgnode1/door.cfg", "/bbs/door.sys\r\nSysop's board\r\nBob\r\nJones\r\n");
+    ScratchFolder::Write("CFGNODE1/DOOR.CFG", "/bbs/door.sys\r\nPlanted twin\r\nEve\r\nX\r\n");
+    ScratchFolder::Write("cfgnode2/door.cfg", "/bbs/door.sys\r\nOnly spelling\r\nBob\r\nJones\r\n");
+    ScratchFolder::Write("CFGNODE3/DOOR.CFG", "/bbs/door.sys\r\nUpper only\r\nBob\r\nJones\r\n");
+    TestDoor t;
+    t.terminal.Keys("bo\rn\r");
+    EXPECT_EQ(testing_support::ExitStatusOf([&] { StartDoor(t.door, c.typed); }), -1) << c.typed;
+    EXPECT_EQ(t.door.st.BoardName, c.board) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace door
