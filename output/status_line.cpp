@@ -137,15 +137,28 @@ bool StatusCellsAre(const frame::Screen& s, const LastDrawn& last) {
          std::memcmp(last.cells.data() + platform::kScreenCols, s.video.Row(25), kRowBytes) == 0;
 }
 
+// Nothing a call would change: the main window current, the cursor shown where the main window
+// has it, the status window's cursor and colour where the last call left them, the rows what
+// they were drawn from. The check of nearly every line of a display, so no call is made for it.
+bool AsLeft(const frame::Screen& s, const LastDrawn& last, const std::array<int, 12>& numbers) {
+  const console::Window& main = s.win.win[kMainWindow];
+  const console::Window& status = s.win.win[kStatusWindow];
+  return s.CurrentWindow == kMainWindow && main.page == 0 && status.page == 0 && s.video.cursorVisible &&
+         s.video.cursorRow == main.row && s.video.cursorCol == main.col && status.row == last.row &&
+         status.col == last.col && status.attribute == console::LocalAttribute(s.InputColour, s.BackColour) &&
+         last.shown.Same(numbers, s.shown) && StatusCellsAre(s, last);
+}
+
 }  // namespace
 
 void StatusLine(frame::Screen& s) {
   static LastDrawn last;
+  const std::array<int, 12> numbers = Shown::NumbersOf(s);
+  if (AsLeft(s, last, numbers)) return;
   int row = 0, col = 0;
   SPLASH_MUST(WinGetCursor(s.win, s.CurrentWindow, row, col));
   s.video.cursorVisible = false;
   s.CurrentWindow = kStatusWindow;
-  const std::array<int, 12> numbers = Shown::NumbersOf(s);
   if (last.shown.Same(numbers, s.shown) && StatusCellsAre(s, last)) {
     // Drawing again would store the very same cells; the status window's cursor goes where
     // drawing leaves it.

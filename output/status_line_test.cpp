@@ -166,5 +166,54 @@ TEST(StatusLine, OutputGoesOnInTheMainWindowWhereItWas) {
   EXPECT_EQ(t.Text(7, 9, 4), "abcd");
 }
 
+// A second call with nothing changed may skip the drawing; after anything else changed it
+// leaves what drawing leaves: the rows, the main window current with the cursor shown there,
+// the status window's cursor and colour.
+TEST(StatusLine, AfterAnyChangeASecondCallLeavesWhatTheFirstLeft) {
+  const struct {
+    const char* name;
+    std::function<void(StatusDoor&)> change;
+  } cases[] = {
+      {"nothing", [](StatusDoor&) {}},
+      {"cursor hidden", [](StatusDoor& t) { t.door.video.cursorVisible = false; }},
+      {"status window's cursor moved", [](StatusDoor& t) { EXPECT_EQ(WinLocate(t.door.win, 2, 24, 5), 0); }},
+      {"status window's colour", [](StatusDoor& t) { EXPECT_EQ(WinSetAttribute(t.door.win, 2, 0x4F), 0); }},
+      {"status window current", [](StatusDoor& t) { t.door.st.CurrentWindow = 2; }},
+      {"a status cell overwritten",
+       [](StatusDoor& t) {
+         t.door.video.At(25, 3) = {'#', 0x1F};
+       }},
+      {"a main window print", [](StatusDoor& t) { EXPECT_EQ(WinPrint(t.door.win, 1, "\x1b[3;4Hmoved"), 0); }},
+      {"the hardware cursor elsewhere", [](StatusDoor& t) { t.door.video.cursorRow = 25; }},
+      {"the minute", [](StatusDoor& t) { t.clock.SetWall(12, 35, 0); }},
+      {"the user", [](StatusDoor& t) { t.door.st.UserName = "Someone Else"; }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    StatusDoor t;
+    auto& w = t.door.win;
+    EXPECT_EQ(WinPrint(w, 1, "\x1b[7;9Habc"), 0);
+    StatusLine(t.door.screen);
+    k.change(t);
+    StatusDoor fresh;  // what drawing from scratch leaves for the state the change made
+    fresh.clock.SetWall(t.clock.Now().hour, t.clock.Now().minute, 0);
+    fresh.door.st.UserName = t.door.st.UserName;
+    EXPECT_EQ(WinPrint(fresh.door.win, 1, "\x1b[7;9Habc"), 0);
+    StatusLine(t.door.screen);
+    StatusLine(fresh.door.screen);
+    EXPECT_EQ(t.door.st.CurrentWindow, 1);
+    EXPECT_TRUE(t.door.video.cursorVisible);
+    EXPECT_EQ(t.door.video.cursorRow, w.win[1].row);
+    EXPECT_EQ(t.door.video.cursorCol, w.win[1].col);
+    EXPECT_EQ(w.win[2].attribute, fresh.door.win.win[2].attribute);
+    EXPECT_EQ(w.win[2].row, fresh.door.win.win[2].row);
+    EXPECT_EQ(w.win[2].col, fresh.door.win.win[2].col);
+    for (int row : {24, 25}) {
+      EXPECT_EQ(t.door.video.RowText(row), fresh.door.video.RowText(row)) << row;
+      EXPECT_EQ(t.door.video.RowAttrs(row), fresh.door.video.RowAttrs(row)) << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace output
