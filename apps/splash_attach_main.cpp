@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sysop_terminal.h"
+#include "text/cp437.h"
 
 extern char** environ;
 
@@ -77,6 +78,19 @@ int ConnectTo(const std::string& path, std::string& problem) {
   return fd;
 }
 
+// What the door says is CP437 text: shown as its glyphs, never as the terminal's controls.
+std::string DoorText(const std::string& said) { return text::Cp437ToUtf8(said); }
+
+// The last word on standard error: no control byte of any origin reaches the terminal.
+std::string Printable(const std::string& message) {
+  std::string out;
+  for (char c : message) {
+    auto b = static_cast<unsigned char>(c);
+    out += b < 0x20 || b == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
 bool SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -114,7 +128,7 @@ bool AwaitWelcome(int fd, attach::Decoder& decoder, std::vector<attach::Message>
     return false;
   }
   if (pending.front().type == static_cast<uint8_t>(attach::Type::kRefused)) {
-    out = {1, pending.front().payload};
+    out = {1, DoorText(pending.front().payload)};
     return false;
   }
   return true;
@@ -122,7 +136,10 @@ bool AwaitWelcome(int fd, attach::Decoder& decoder, std::vector<attach::Message>
 
 Outcome Run(const platform::Settings& settings, int fd, const std::string& path,
             std::vector<attach::Message> pending, attach::Decoder& decoder) {
-  std::unique_ptr<platform::SysopTerminal> term = platform::OpenSysopTerminal(settings, -1);
+  // The door asks for the shell only when its own SPLASH_SHELL is on: that decides, not ours.
+  platform::Settings here = settings;
+  here.shellOn = true;
+  std::unique_ptr<platform::SysopTerminal> term = platform::OpenSysopTerminal(here, -1);
   if (!term->Attached()) return {1, "needs a terminal (a usable TERM and /dev/tty)"};
   platform::VideoBuffer screen;
   uint64_t shown = ~uint64_t{0};
@@ -134,7 +151,7 @@ Outcome Run(const platform::Settings& settings, int fd, const std::string& path,
       } else if (type == attach::Type::kBell) {
         term->Bell();
       } else if (type == attach::Type::kRefused) {
-        return {1, m.payload};
+        return {1, DoorText(m.payload)};
       } else if (type == attach::Type::kShell) {
         term->Present(screen);
         int status = term->RunShell();
@@ -209,6 +226,11 @@ int main(int argc, char** argv) {
   Outcome out;
   std::string problem;
   int fd = ConnectTo(path, problem);
+  // Who listens is asked before a key goes there or anything it says is shown.
+  if (fd >= 0 && !(problem = platform::ListenerProblem(fd, path, getuid())).empty()) {
+    ::close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     out = {1, problem};
   } else {
@@ -218,6 +240,6 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
   // The terminal is back by now: the message lands on a sane screen.
-  if (!out.message.empty()) std::fprintf(stderr, "splash-attach: %s\n", out.message.c_str());
+  if (!out.message.empty()) std::fprintf(stderr, "splash-attach: %s\n", Printable(out.message).c_str());
   return out.status;
 }

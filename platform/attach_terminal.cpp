@@ -1,6 +1,7 @@
 #include "platform/attach_terminal.h"
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/signals.h"
 
@@ -68,7 +70,53 @@ void SendAndClose(int fd, const std::string& bytes) {
   ::close(fd);
 }
 
+// "nobody (65534)", or the number alone for a user the machine does not name.
+std::string UserText(uid_t uid) {
+  std::string number = std::to_string(uid);
+  const struct passwd* pw = getpwuid(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? std::string(pw->pw_name) + " (" + number + ")"
+                                                 : "user " + number;
+}
+
+// Someone besides root and `me` can add names to the folder: its owner, or its group or others.
+bool OthersCanWrite(const struct stat& folder, uid_t me) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.st_uid != 0 && folder.st_uid != me);
+}
+
 }  // namespace
+
+std::string ListenerProblem(int fd, const std::string& path, uid_t me) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+    return path + ": cannot tell who listens on it (" + std::strerror(errno) + ")";
+  const std::string untrusted = "; not trusted, nothing was sent to it";
+  if (cred.uid != 0 && cred.uid != me) {
+    return path + ": the program listening there runs as " + UserText(cred.uid) + ", neither you nor root" +
+           untrusted;
+  }
+  // The file connect() reached: links followed, as it followed them.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno) + untrusted;
+  if (st.st_uid != cred.uid) {
+    return path + ": the socket file belongs to " + UserText(st.st_uid) +
+           " but the program listening runs as " + UserText(cred.uid) +
+           ", so it is not that door's own socket" + untrusted;
+  }
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string folder = (ec ? std::filesystem::path(path) : real).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct stat fs {};
+  if (stat(folder.c_str(), &fs) != 0) return folder + ": " + std::strerror(errno) + untrusted;
+  if (OthersCanWrite(fs, me) && st.st_uid != me) {
+    return folder +
+           " can be written by others than you and root, so only a socket of your own is trusted "
+           "there; " +
+           path + " belongs to " + UserText(st.st_uid) + untrusted;
+  }
+  return "";
+}
 
 std::string AttachSocketPath(const std::string& folder, int node) {
   std::string f = folder.empty() ? "." : folder;
@@ -133,11 +181,26 @@ void AttachTerminal::SetNode(int node) {
       problem_ = path + ": exists and is not a socket; left alone";
       return;
     }
+    // Never another user's file, stale or not: taking its name would hide who planted it, and
+    // splash-attach refuses whatever listens there anyway.
+    if (st.st_uid != geteuid()) {
+      problem_ = path + ": taken by a socket of " + UserText(st.st_uid) +
+                 ", not this door's user; left alone (remove it if no door of yours made it)";
+      return;
+    }
     if (SomeoneAnswers(path)) {
       problem_ = path + ": another door answers on it";
       return;
     }
-    ::unlink(path.c_str());  // stale: its door is gone
+    // Stale: its door is gone. Removed only if it is still the file looked at.
+    struct stat again {};
+    if (lstat(path.c_str(), &again) == 0) {
+      if (again.st_dev != st.st_dev || again.st_ino != st.st_ino || again.st_uid != geteuid()) {
+        problem_ = path + ": changed while the door looked at it; left alone";
+        return;
+      }
+      ::unlink(path.c_str());
+    }
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {

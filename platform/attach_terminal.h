@@ -19,6 +19,12 @@ namespace platform {
 // "<folder>/splash-node<N>.sock"; the folder is the settings' AttachFolder().
 std::string AttachSocketPath(const std::string& folder, int node);
 
+// Whether splash-attach, run as user `me`, may trust what listens on `fd`, connected to `path`:
+// the listener runs as the socket file's owner, that owner is root or `me`, and in a folder
+// that others can write only `me`'s own socket counts. "" when it may, else why not. Nothing
+// may be sent to the listener or shown of what it sends before this says "".
+std::string ListenerProblem(int fd, const std::string& path, uid_t me);
+
 // Wraps the door's own terminal (headless or curses): both show the same cells, and keys come
 // from the own terminal first, then from the attached sysop. One attached sysop at a time,
 // only the door's own user or root.

@@ -1,10 +1,12 @@
 #include "platform/attach_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -268,6 +270,110 @@ TEST_F(AttachTest, StaleSocketIsReplacedButALiveOneOrAPlainFileIsLeftAlone) {
   EXPECT_EQ(third.SocketPath(), "");
   third.RemoveSocket();
   EXPECT_EQ(folder.Read("splash-node5.sock"), "not a socket");
+}
+
+int ListenOn(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+// Another user's socket at the door's name, stale or answering: the door neither removes it
+// nor takes the name, and says whose it is.
+TEST_F(AttachTest, AnotherUsersSocketAtTheNameIsLeftAloneAndNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  std::string stale = AttachSocketPath(folder.Path(), 1), live = AttachSocketPath(folder.Path(), 2);
+  {
+    int fd = ListenOn(stale);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  int listening = ListenOn(live);
+  ASSERT_GE(listening, 0);
+  for (const std::string& path : {stale, live}) {
+    ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    AttachTerminal planted(std::make_unique<FakeTerminal>(clock), folder.Path());
+    planted.SetNode(path == stale ? 1 : 2);
+    EXPECT_EQ(planted.SocketPath(), "") << path;
+    EXPECT_NE(planted.Problem().find("taken by a socket of"), std::string::npos) << planted.Problem();
+    EXPECT_NE(planted.Problem().find("65534"), std::string::npos) << planted.Problem();
+    planted.RemoveSocket();
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << path;
+    EXPECT_EQ(after.st_ino, before.st_ino) << path;
+  }
+  ::close(listening);
+}
+
+// What splash-attach trusts: a listener that is root or the attaching user and owns the socket
+// file, and in a folder others can write only the attaching user's own.
+TEST(ListenerProblemTest, OwnerOfTheListenerTheFileAndTheFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  TempFolder folder;
+  std::string path = AttachSocketPath(folder.Path(), 1);
+  int listening = ListenOn(path);
+  ASSERT_GE(listening, 0);
+  auto problem = [&](uid_t me) {
+    int fd = Connect(path);
+    EXPECT_GE(fd, 0);
+    std::string why = ListenerProblem(fd, path, me);
+    ::close(fd);
+    return why;
+  };
+  const uid_t sysop = 12345;
+  EXPECT_EQ(problem(0), "") << "root's own door";
+  EXPECT_EQ(problem(sysop), "") << "a root door in a folder only root can write";
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 01777), 0);
+  EXPECT_NE(problem(sysop).find("can be written by others"), std::string::npos) << problem(sysop);
+  EXPECT_EQ(problem(0), "") << "the attaching user's own socket there";
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0700), 0);
+  ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_NE(problem(0).find("the socket file belongs to"), std::string::npos) << problem(0);
+  ::close(listening);
+  ::unlink(path.c_str());
+
+  // A listener planted by another user, in a folder everyone may write.
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 01777), 0);
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    bool gaveUp = ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
+    int fd = gaveUp ? ListenOn(path) : -1;
+    (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+    char b;
+    (void)!::read(done[0], &b, 1);  // until the test has looked, or has ended whatever way
+    _exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(said, 'y');
+  for (uid_t me : {uid_t{0}, sysop}) {
+    std::string why = problem(me);
+    EXPECT_NE(why.find("runs as"), std::string::npos) << why;
+    EXPECT_NE(why.find("65534"), std::string::npos) << why;
+    EXPECT_NE(why.find("neither you nor root"), std::string::npos) << why;
+  }
+  EXPECT_EQ(problem(kOtherUser), "") << "her own socket is hers to attach to";
+  ::close(done[1]);
+  ::waitpid(child, nullptr, 0);
 }
 
 TEST_F(AttachTest, StalledClientIsDroppedAndTheDoorGoesOn) {

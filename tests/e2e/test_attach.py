@@ -5,6 +5,7 @@ sysop, the caller's pty as its standard input and output. The sysop's screen is 
 a private tmux server. A door with a screen of its own may be attached to as well. Every wait
 is bounded.
 """
+import fcntl
 import os
 import pwd
 import shlex
@@ -13,8 +14,11 @@ import signal
 import socket
 import stat
 import subprocess
+import struct
 import sys
 import tempfile
+import termios
+import threading
 import time
 import unittest
 
@@ -28,8 +32,8 @@ ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
 class StdioDoor:
     """SPLASH started with the caller's line as standard input and output (SPLASH_COM1=-)."""
 
-    def __init__(self, board, args, caller):
-        env = dict(os.environ, SPLASH_COM1="-", TZ="UTC", SPLASH_SHELL="on")
+    def __init__(self, board, args, caller, shell="on", env=None):
+        env = dict(os.environ, SPLASH_COM1="-", TZ="UTC", SPLASH_SHELL=shell, **(env or {}))
         env.pop("SPLASH_HEADLESS", None)  # headless because it has no terminal, not by request
         self.proc = subprocess.Popen([SPLASH] + list(args), cwd=board.dir, env=env,
                                      stdin=caller.slave, stdout=caller.slave,
@@ -72,7 +76,9 @@ class Tmux:
         env = dict(os.environ)
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
-        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color", SPLASH_SHELL="on")
+        # No SPLASH_SHELL here: the door's own setting decides whether F5 gives a shell.
+        env.pop("SPLASH_SHELL", None)
+        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color")
         self.tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25", "sh", "-c", script, env=env)
         return name
 
@@ -171,6 +177,12 @@ class Attach(Tmux, unittest.TestCase):
         self.caller.wait_for("Hello", since=mark)
         self.keys(first, "-l", "hi from the sysop")
         self.wait_caller_sees("hi from the sysop")
+        # The caller's escapes are only glyphs on the sysop's screen: nothing cleared or moved.
+        self.caller.send(b" \x1b[2J\x1b[1;1HPWNED")
+        shown = self.wait_text(first, "\u2190[2J\u2190[1;1HPWNED")
+        self.assertIn("hi from the sysop", shown)
+        self.assertIn("Hatchway 4.0", self.status_rows(shown)[1])
+        self.assertIn("(38400) JOHN SMITH", self.status_rows(shown)[0])
         self.keys(first, "Escape")
         time.sleep(0.3)
 
@@ -218,6 +230,21 @@ class Attach(Tmux, unittest.TestCase):
         self.keys(term, "Enter")
         self.caller.wait_for("Thank you for waiting!", since=mark)
         self.wait_text(term, "Hatchway 4.0")
+        self.assertFalse(os.path.exists(self.board.path("HW40.BSV")))
+
+    def test_f5_with_the_doors_shell_off_shows_the_doors_line(self):
+        self.door.kill()
+        self.caller.close()
+        self.caller = Caller()
+        self.door = StdioDoor(self.board, ["DOOR.CFG"], self.caller, shell="off")
+        term = self.attached()
+        mark = self.caller.mark()
+        self.keys(term, "F5")
+        self.wait_text(term, "The sysop's shell is off (SPLASH_SHELL=on turns it on).")
+        time.sleep(0.5)
+        self.assertNotIn("attached-shell>", self.screen(term))
+        self.assertNotIn("No shell could be started", self.screen(term))
+        self.assertEqual(self.caller.text()[mark:], "", "the caller is told nothing")
         self.assertFalse(os.path.exists(self.board.path("HW40.BSV")))
 
     def test_client_that_vanishes_in_the_shell_lets_the_door_resume(self):
@@ -317,6 +344,169 @@ class Attach(Tmux, unittest.TestCase):
         # The door's own user still gets in.
         term = self.attach(self.board.dir)
         self.wait_text(term, "Hatchway 4.0")
+
+
+# What a hostile listener sends: a title, a clipboard write, a screen clear and a raw C1 CSI.
+HOSTILE = b"\x1b]0;owned\x07\x1b]52;c;cm0gLXJmIH4=\x07\x1b[2J\x1b[1;1HPWNED\x9b2J"
+
+
+def message(kind, payload):
+    return kind + struct.pack("<H", len(payload)) + payload
+
+
+def frame_with(row1, row2):
+    """A whole-screen message: cursor at 1,1, the two texts on rows 1 and 2, grey on black."""
+    cells = bytearray(b" \x07" * 2000)
+    for row, text in ((0, row1), (1, row2)):
+        for i, b in enumerate(text):
+            cells[(row * 80 + i) * 2] = b
+    return message(b"F", bytes([1, 1, 1]) + bytes(cells))
+
+
+PLANTED_LISTENER = """
+import socket, sys
+path, log, said = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3])
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(path)
+s.listen(4)
+print("ready", flush=True)
+c, _ = s.accept()
+c.settimeout(5)
+got = b""
+try:
+    c.sendall(said)
+    while True:
+        d = c.recv(4096)
+        if not d:
+            break
+        got += d
+except OSError:
+    pass
+with open(log, "wb") as f:
+    f.write(got)
+"""
+
+
+class NotTheDoor(unittest.TestCase):
+    """Whatever listens at a door's socket name is asked who it is before it gets a key, and
+    nothing it sends reaches the sysop's terminal as a control."""
+
+    def setUp(self):
+        self.board = Board()
+        self.addCleanup(self.board.close)
+
+    def run_attach(self, args, env=None, timeout=20):
+        e = dict(os.environ, **(env or {}))
+        e.pop("SPLASH_HEADLESS", None)
+        return subprocess.run([ATTACH] + args, cwd=self.board.dir, capture_output=True, timeout=timeout, env=e)
+
+    def test_a_socket_planted_by_another_user_is_refused_and_kept_by_the_door(self):
+        if os.geteuid() != 0 or not shutil.which("setpriv"):
+            self.skipTest("needs root and setpriv to act as another user")
+        nobody = pwd.getpwnam("nobody")
+        # A folder every user may write, as a carelessly made attach folder is.
+        folder = tempfile.mkdtemp(prefix="splash-attach-open-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o1777)
+        script = os.path.join(folder, "listener.py")
+        with open(script, "w") as f:
+            f.write(PLANTED_LISTENER)
+        os.chmod(script, 0o644)
+        sock, log = os.path.join(folder, "splash-node1.sock"), os.path.join(folder, "got")
+        planted = subprocess.Popen(
+            ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups",
+             sys.executable, script, sock, log, message(b"R", HOSTILE).hex()],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd="/")
+        self.addCleanup(lambda: planted.poll() is None and (planted.kill(), planted.communicate()))
+        self.assertEqual(planted.stdout.readline(), b"ready\n")
+
+        r = self.run_attach(["1"], env={"SPLASH_ATTACH_DIR": folder})
+        self.assertEqual(r.returncode, 1)
+        said = r.stderr.decode("utf-8")
+        self.assertIn("runs as nobody (%d), neither you nor root" % nobody.pw_uid, said)
+        self.assertIn("not trusted, nothing was sent to it", said)
+        self.assertNotIn("PWNED", said)
+        planted.communicate(timeout=10)
+        with open(log, "rb") as f:
+            self.assertEqual(f.read(), b"", "the planted listener got bytes from the sysop")
+
+        # A door given that folder leaves her socket where it is, offers none, and logs why.
+        before = os.lstat(sock)
+        self.board.write("DOOR.SYS", door_sys(node=1))
+        caller = Caller()
+        self.addCleanup(caller.close)
+        door_log = self.board.path("splash.log")
+        door = StdioDoor(self.board, [self.board.config("DOOR.SYS")], caller,
+                         env={"SPLASH_ATTACH_DIR": folder, "SPLASH_LOG": door_log})
+        self.addCleanup(door.kill)
+        caller.wait_for("ANY KEY", timeout=15)
+        with open(door_log, encoding="utf-8", errors="replace") as f:
+            logged = f.read()
+        self.assertIn("splash-attach cannot reach this door: %s: taken by a socket of nobody (%d)"
+                      % (sock, nobody.pw_uid), logged)
+        after = os.lstat(sock)
+        self.assertEqual((after.st_ino, after.st_uid), (before.st_ino, nobody.pw_uid))
+
+    def test_nothing_a_door_sends_reaches_the_terminal_raw(self):
+        # Root's own listener (the tests run as root, or as the attaching user): trusted, and
+        # still only glyphs reach the terminal.
+        sock = self.board.path("splash-node1.sock")
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(server.close)
+        server.bind(sock)
+        server.listen(1)
+        got = []
+
+        def door():
+            conn, _ = server.accept()
+            with conn:
+                conn.sendall(frame_with(b"MARK " + HOSTILE, b"second row stays"))
+                time.sleep(1.0)
+                conn.sendall(message(b"R", b"go away " + HOSTILE))
+                conn.settimeout(5)
+                try:
+                    while True:
+                        d = conn.recv(4096)
+                        if not d:
+                            break
+                        got.append(d)
+                except OSError:
+                    pass
+
+        serving = threading.Thread(target=door, daemon=True)
+        serving.start()
+        term = Caller()
+        self.addCleanup(term.close)
+        fcntl.ioctl(term.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm", SPLASH_ATTACH_DIR="")
+        env.pop("SPLASH_HEADLESS", None)
+        proc = subprocess.Popen([ATTACH, "1"], cwd=self.board.dir, env=env, stdin=term.slave,
+                                stdout=term.slave, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        try:
+            _, err = proc.communicate(timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        serving.join(timeout=10)
+        self.assertEqual(proc.returncode, 1)
+        time.sleep(0.2)  # the last of the terminal's bytes
+        shown = bytes(term.raw)
+        for raw in (b"\x1b]0;", b"\x1b]52", b"\x1b[1;1HPWNED", b"owned\x07"):
+            self.assertNotIn(raw, shown)
+        text = shown.decode("utf-8", errors="surrogateescape")
+        self.assertNotIn("\udc9b", text, "a raw C1 CSI on the terminal")
+        self.assertNotIn("\x9b", text)
+        # The cells were drawn, as glyphs: ESC shows as an arrow, BEL as a bullet.
+        self.assertIn("MARK \u2190]0;owned\u2022\u2190]52;c;", text)
+        self.assertIn("\u2190[2J\u2190[1;1HPWNED\u00a22J", text)
+        # The refusal on standard error, as glyphs too.
+        said = err.decode("utf-8")
+        self.assertIn("splash-attach: go away \u2190]0;owned\u2022", said)
+        for control in ("\x1b", "\x07", "\x9b"):
+            self.assertNotIn(control, said)
+        self.assertEqual(b"".join(got), b"", "no key was typed")
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
