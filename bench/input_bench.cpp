@@ -15,8 +15,8 @@ void BM_GetInputCallerAnswer(benchmark::State& state) {
   const std::string answer(static_cast<size_t>(state.range(0)), 'k');
   for (auto _ : state) {
     line->incoming.push_back({0, answer + "\r"});
-    input::GetInput(t.door, "Your answer: ", 0, 14);
-    benchmark::DoNotOptimize(t.door.st.InputText);
+    std::string got = input::GetInput(t.door, "Your answer: ", 0, 14);
+    benchmark::DoNotOptimize(got);
     line->sent.clear();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (state.range(0) + 1));

@@ -104,12 +104,6 @@ struct DoorState {
   std::string MenuDownKey;
   std::string MenuScrollHint;
   std::string MenuNumberHint;
-
-  // Exchange fields.
-  std::string InputText;
-  std::string UtilCommand;
-  std::string UtilArgument;
-  std::string UtilResult;
 };
 
 }  // namespace frame

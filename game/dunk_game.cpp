@@ -24,8 +24,7 @@ int ChooseSysop(frame::Door& d, const Game& g) {
     output::NewLines(d.screen, 1);
     OrderOfWetness(d, g);
     output::NewLines(d.screen, 1);
-    input::GetInput(d, "Enter the Number of the Sysop you want to Dunk ", 2, 12);
-    int slot = SelectSysop(g, d.st.InputText);
+    int slot = SelectSysop(g, input::GetInput(d, "Enter the Number of the Sysop you want to Dunk ", 2, 12));
     if (slot > 0) return slot;
     output::DoorPrint(d.screen, "Incorrect Selection try again", 0, 1, 4);
   }

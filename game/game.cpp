@@ -37,10 +37,7 @@ std::vector<std::string> TitleLines() {
   return {"@X07Splashtank!", std::string(36, '\xc4') + " ", " ", " ", "@X0A Release Version: 1.20 ", " "};
 }
 
-void PressPause(frame::Door& d) {
-  d.st.UtilCommand = "PRESS";
-  input::TextCommand(d);
-}
+void PressPause(frame::Door& d) { input::TextCommand(d, "PRESS"); }
 
 void LoadGameData(frame::Door& d, Game& g) {
   std::vector<gamedata::LoadNote> notes;

@@ -48,10 +48,10 @@ TEST(Chat, BothSidesTypeAndTheQuestionResumes) {
   c.SysopTypes("yo", 4);
   c.Sysop("\x1b", 5);
   c.Caller("234\r", 6);
-  GetInput(c.t.door, "Which? ", 2, 14);
+  std::string answer = GetInput(c.t.door, "Which? ", 2, 14);
 
   auto& sent = c.line->sent;
-  EXPECT_EQ(c.t.door.st.InputText, "12");  // the kept answer, then the caller's maximum again
+  EXPECT_EQ(answer, "12");  // the kept answer, then the caller's maximum again
   EXPECT_EQ(Count(sent, "Sysop started chat at 12:00"), 1);
   EXPECT_NE(sent.find(std::string(kGreeting) + "hi\x1byo"), std::string::npos);
   EXPECT_NE(sent.find("Sysop ended chat at 12:00\r\n\r\n\r\nWhich? 12\r\n"), std::string::npos) << sent;

@@ -100,16 +100,11 @@ class LineReader {
 
 bool IsStopKey(const std::string& key) { return key == " " || key == "\x0b" || key == "\x18"; }
 
-void RunCommand(frame::Door& d, const char* word) {
-  d.st.UtilCommand = word;
-  input::TextCommand(d);
-}
-
 // The steps both pause prompts share: show the prompt, take one key, rub the prompt out.
-void Pause(frame::Door& d, const char* prompt) {
+std::string Pause(frame::Door& d, const char* prompt) {
   d.st.SkipEnterNewline = 1;
   output::DoorPrint(d.screen, prompt, 0, 0, 14);
-  input::GetInput(d, "", -1, 14);
+  return input::GetInput(d, "", -1, 14);
 }
 
 }  // namespace
@@ -143,10 +138,10 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
         if (morePrompts == 0) {
           count = 25;
         } else {
-          RunCommand(d, "MORE");
-          if (d.st.InputText == "N")
+          std::string answer = TextCommand(d, "MORE");
+          if (answer == "N")
             count = -1;
-          else if (d.st.InputText == "C")
+          else if (answer == "C")
             count = 25;
           else
             count = 0;
@@ -157,7 +152,7 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
     batch.End();
   }
 
-  if (pauseAtEnd == 1) RunCommand(d, "PRES");
+  if (pauseAtEnd == 1) TextCommand(d, "PRES");
 }
 
 void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts, int pauseAtEnd) {
@@ -165,13 +160,11 @@ void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts,
   DisplayFile(d, copy, variant, morePrompts, pauseAtEnd);
 }
 
-void MorePrompt(frame::Door& d) {
-  Pause(d, kMoreText);
-  std::string& answer = d.st.InputText;
-  answer = text::UpperAscii(answer);
+std::string MorePrompt(frame::Door& d) {
+  std::string answer = text::UpperAscii(Pause(d, kMoreText));
   if (answer != "Y" && answer != "N" && answer != "C") answer = "Y";
-  d.st.UtilResult = answer;
   output::EraseLine(d.screen);
+  return answer;
 }
 
 void PressAnyKey(frame::Door& d) {

@@ -145,30 +145,35 @@ TEST_F(DisplayToCaller, MorePromptAnswers) {
     int lines;
     std::vector<std::string> keys;
     int shown, prompts;
-    const char* answer;
   } cases[] = {
-      {"N stops at once", 30, {"N"}, 24, 1, "N"},
-      {"lower-case n", 30, {"n"}, 24, 1, "N"},
-      {"C shows the rest without prompts", 50, {"C"}, 50, 1, "C"},
-      {"lower-case c", 50, {"c"}, 50, 1, "C"},
-      {"ENTER asks again 24 lines later", 50, {"\r", "\r"}, 50, 2, "Y"},
-      {"any other key is yes", 30, {"q"}, 30, 1, "Y"},
-      {"a 24-line file asks after its last line", 24, {"Y"}, 24, 1, "Y"},
-      {"23 lines never ask", 23, {}, 23, 0, ""},
+      {"N stops at once", 30, {"N"}, 24, 1},
+      {"lower-case n", 30, {"n"}, 24, 1},
+      {"C shows the rest without prompts", 50, {"C"}, 50, 1},
+      {"lower-case c", 50, {"c"}, 50, 1},
+      {"ENTER asks again 24 lines later", 50, {"\r", "\r"}, 50, 2},
+      {"any other key is yes", 30, {"q"}, 30, 1},
+      {"a 24-line file asks after its last line", 24, {"Y"}, 24, 1},
+      {"23 lines never ask", 23, {}, 23, 0},
   };
   for (const auto& c : cases) {
     line->sent.clear();
-    t.door.st.InputText.clear();
     for (size_t i = 0; i < c.keys.size(); ++i) CallerKeyLater(c.keys[i], 1000 * static_cast<int64_t>(i + 1));
     std::string name = Write("LONG", Numbered(c.lines));
     DisplayFile(t.door, name, 0, 1, 0);
     EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
     EXPECT_EQ(Count(line->sent, kMore), c.prompts) << c.name;
-    EXPECT_EQ(t.door.st.InputText, c.answer) << c.name;
-    if (c.prompts) {
-      EXPECT_EQ(t.door.st.UtilResult, c.answer) << c.name;
-    }
     line->incoming.clear();
+  }
+}
+
+TEST_F(DisplayToCaller, MorePromptGivesItsAnswer) {
+  struct Case {
+    const char* key;
+    const char* answer;
+  } cases[] = {{"N", "N"}, {"n", "N"}, {"C", "C"}, {"c", "C"}, {"y", "Y"}, {"q", "Y"}, {"\r", "Y"}};
+  for (const auto& c : cases) {
+    CallerKeyLater(c.key);
+    EXPECT_EQ(MorePrompt(t.door), c.answer) << c.key;
   }
 }
 
@@ -227,7 +232,6 @@ TEST_F(DisplayToCaller, MissingFileSaysSoAndStillPauses) {
   DisplayFile(t.door, name, 1, 1, 1);
   EXPECT_EQ(line->sent.substr(0, 43), "File not found - Please report to sysop!\a\r\n");
   EXPECT_NE(line->sent.find("Press [ANY KEY] to continue:x"), std::string::npos);
-  EXPECT_EQ(t.door.st.InputText, "x");
 }
 
 TEST_F(DisplayToCaller, EmptyFileShowsNothingButThePause) {
@@ -246,7 +250,6 @@ TEST_F(DisplayFiles, LocalMorePromptAnsweredAtTheKeyboard) {
   EXPECT_NE(t.RowWith("Line24"), 0);
   EXPECT_EQ(t.RowWith("Line25"), 0);
   EXPECT_EQ(t.RowWith("More"), 0);  // rubbed out
-  EXPECT_EQ(t.door.st.UtilResult, "N");
 }
 
 TEST_F(DisplayFiles, LocalScreenShowsTheFileWithItsColours) {

@@ -106,8 +106,7 @@ TEST(KeySource, OrderOfThePass) {
           got += (got.empty() ? "" : " ") + Describe(k, t.clock.MonotonicMs() - start);
         }
       } else if (c.reader == Reader::kAnswer) {
-        GetInput(t.door, "", 0, 7);
-        got = t.door.st.InputText;
+        got = GetInput(t.door, "", 0, 7);
       } else {
         int choice = 0;
         SelectMenu(t.door, items, 1, 1, 3, 4, 9, 7, choice);

@@ -52,6 +52,7 @@ struct Session {
   int promptColour;
   KeyWait wait;
   bool inChat = false;
+  std::string answer;  // what was typed so far; in a chat, the chat line
   std::string savedAnswer;
   int savedMaxLength = 0;
   std::string savedValidChars;
@@ -62,7 +63,7 @@ struct Session {
     std::string p(prompt);
     output::DoorPrint(d.screen, p, 0, 0, promptColour);
     output::DoorPrint(d.screen, "", 0, 0, d.st.InputColour);
-    output::PlainPrint(d.screen, d.st.InputText);
+    output::PlainPrint(d.screen, answer);
     UseColour(d, d.st.InputColour);
   }
 
@@ -75,8 +76,8 @@ struct Session {
     std::string rest = ". This is " + d.st.SysopName + ". ";
     output::DoorPrint(d.screen, rest, 0, 0, kChatSysopColour);
     // The chat line always holds what stands on the current screen line.
-    savedAnswer = d.st.InputText;
-    d.st.InputText = "Hello, " + d.st.UserName + ". This is " + d.st.SysopName + ". ";
+    savedAnswer = answer;
+    answer = "Hello, " + d.st.UserName + ". This is " + d.st.SysopName + ". ";
     savedMaxLength = maxLength;
     maxLength = 0;
     savedValidChars = d.st.ValidChars;
@@ -89,19 +90,19 @@ struct Session {
     inChat = false;
     output::NewLines(d.screen, 3);
     output::DoorPrint(d.screen, ("Sysop ended chat at " + ClockText(d)).c_str(), 0, 1, 15);
-    d.st.InputText.clear();
+    answer.clear();
     output::NewLines(d.screen, 2);
     d.st.ValidChars = savedValidChars;
     maxLength = savedMaxLength;
     line::CreditChatTime(d.minutes, chatStartMs);
-    d.st.InputText = savedAnswer;
+    answer = savedAnswer;
     ShowPrompt();
   }
 
   // The chat line reached the right edge: the unfinished word moves to the next line.
   // A line without a blank stays as typed, and typing goes on at the start of the next.
   void ChatWordWrap() {
-    std::string& line = d.st.InputText;
+    std::string& line = answer;
     size_t blank = line.rfind(' ');
     if (blank == std::string::npos) {
       line.clear();
@@ -118,7 +119,7 @@ struct Session {
   // ENTER: true when the answer is complete.
   bool Enter() {
     if (inChat) {
-      d.st.InputText.clear();
+      answer.clear();
       output::NewLines(d.screen, 1);
       return false;
     }
@@ -151,17 +152,17 @@ struct Session {
   bool Typed(const std::string& key, bool fromCaller) {
     if (key == "\r") return Enter();
     if (key == "\b") {
-      EraseLastChar(d, d.st.InputText);
+      EraseLastChar(d, answer);
       return false;
     }
     if (key.size() != 1 || d.st.ValidChars.find(key[0]) == std::string::npos) return false;
     if (maxLength == -1) {
-      d.st.InputText = key;
+      answer = key;
       Echo(d, key);
       return Enter();
     }
-    if (maxLength > 0 && static_cast<int>(d.st.InputText.size()) >= maxLength) return false;
-    d.st.InputText += key;
+    if (maxLength > 0 && static_cast<int>(answer.size()) >= maxLength) return false;
+    answer += key;
     if (inChat) UseColour(d, fromCaller ? d.st.InputColour : kChatSysopColour);
     RestartInactivity(d, wait.checks);
     Echo(d, key);
@@ -171,7 +172,7 @@ struct Session {
 
 }  // namespace
 
-void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour) {
+std::string GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour) {
   Session s(d, prompt, maxLength, promptColour);
   StartKeyWait(d, s.wait);
   // In a chat, a line that reached the right edge wraps before the next key is read.
@@ -180,10 +181,10 @@ void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int prompt
     s.ChatWordWrap();
     return true;
   };
-  d.st.InputText.clear();
   s.ShowPrompt();
   while (!s.Next()) {
   }
+  return s.answer;
 }
 
 void EraseLastChar(frame::Door& d, std::string& text) {

@@ -10,8 +10,8 @@ struct Door;
 
 namespace input {
 
-// maxLength: N at most N characters, 0 any number, -1 a single key. Answer in InputText.
-void GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour);
+// maxLength: N at most N characters, 0 any number, -1 a single key. Returns the answer.
+std::string GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour);
 // Removes the last character and backspaces it away on both sides; nothing when empty.
 void EraseLastChar(frame::Door& d, std::string& text);
 

@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.terminal.Key("\x1b", t.clock.MonotonicMs() + 60 * 1000);
     line->incoming.push_back({t.clock.MonotonicMs() + 61 * 1000, "\r"});
   }
+  std::string answer;
   try {
-    input::GetInput(t.door, "? ", maxLength, 14);
+    answer = input::GetInput(t.door, "? ", maxLength, 14);
   } catch (const frame::ProgramEnd&) {
     return 0;  // inactivity or a lost line: a proper ending
   }
-  const auto& answer = t.door.st.InputText;
   if (maxLength > 0 && answer.size() > static_cast<size_t>(maxLength)) std::abort();
   if (maxLength == -1 && answer.size() > 1) std::abort();
   return 0;

@@ -41,8 +41,7 @@ TEST(GetInput, EditingFromTheCaller) {
     TestDoor t;
     auto line = t.ConnectCaller();
     line->incoming.push_back({0, c.typed});
-    GetInput(t.door, "Go? ", c.maxLength, 14);
-    EXPECT_EQ(t.door.st.InputText, c.want) << c.name;
+    EXPECT_EQ(GetInput(t.door, "Go? ", c.maxLength, 14), c.want) << c.name;
     EXPECT_EQ(line->sent, "Go? " + c.wantEchoed) << c.name;
   }
 }
@@ -52,8 +51,7 @@ TEST(GetInput, TheSysopCanAnswerForTheCaller) {
     if (c.typed.find('\0') != std::string::npos || c.typed.find('\x7f') != std::string::npos) continue;
     TestDoor t;
     t.terminal.Keys(c.typed);
-    GetInput(t.door, "Go? ", c.maxLength, 14);
-    EXPECT_EQ(t.door.st.InputText, c.want) << c.name;
+    EXPECT_EQ(GetInput(t.door, "Go? ", c.maxLength, 14), c.want) << c.name;
   }
 }
 
@@ -73,10 +71,8 @@ TEST(GetInput, OneEnterFromCrLfOrCrNul) {
     TestDoor t;
     auto line = t.ConnectCaller();
     line->incoming.push_back({0, "1" + enter + "2" + enter});
-    GetInput(t.door, "", 0, 7);
-    EXPECT_EQ(t.door.st.InputText, "1");
-    GetInput(t.door, "", -1, 7);
-    EXPECT_EQ(t.door.st.InputText, "2");
+    EXPECT_EQ(GetInput(t.door, "", 0, 7), "1");
+    EXPECT_EQ(GetInput(t.door, "", -1, 7), "2");
   }
 }
 
@@ -84,8 +80,7 @@ TEST(GetInput, LfAloneOrAfterAnotherKeyStaysAKey) {
   TestDoor t;
   auto line = t.ConnectCaller();
   line->incoming.push_back({0, "a\n\r"});
-  GetInput(t.door, "", 0, 7);
-  EXPECT_EQ(t.door.st.InputText, "a\n");
+  EXPECT_EQ(GetInput(t.door, "", 0, 7), "a\n");
 }
 
 TEST(GetInput, SkipEnterNewline) {
@@ -102,8 +97,7 @@ TEST(GetInput, KeysOutsideTheValidSetAreIgnored) {
   TestDoor t;
   t.door.st.ValidChars = "0123456789";
   t.terminal.Keys("a1b2\r");
-  GetInput(t.door, "", 0, 7);
-  EXPECT_EQ(t.door.st.InputText, "12");
+  EXPECT_EQ(GetInput(t.door, "", 0, 7), "12");
 }
 
 TEST(GetInput, FunctionKeysNeverEnterTheAnswer) {
@@ -111,8 +105,7 @@ TEST(GetInput, FunctionKeysNeverEnterTheAnswer) {
   t.terminal.Key(platform::keys::F3);
   t.terminal.Key(std::string{'\0', char(59)});  // F1: not a sysop key, ignored
   t.terminal.Keys("\r");
-  GetInput(t.door, "", 0, 7);
-  EXPECT_EQ(t.door.st.InputText, "");
+  EXPECT_EQ(GetInput(t.door, "", 0, 7), "");
   EXPECT_EQ(t.door.st.PrinterOn, -1);
 }
 
@@ -121,10 +114,9 @@ TEST(GetInput, TheCallerCannotSendSysopKeys) {
   auto line = t.ConnectCaller();
   // What a terminal sends for F5, and the old two-byte key code.
   line->incoming.push_back({0, std::string("\x1b[15~\0?\0=\0B\r", 13)});
-  GetInput(t.door, "", 0, 7);
+  EXPECT_EQ(GetInput(t.door, "", 0, 7), "\x1b[15~?=B");
   EXPECT_EQ(t.terminal.shellRuns, 0);
   EXPECT_EQ(t.door.st.PrinterOn, 0);
-  EXPECT_EQ(t.door.st.InputText, "\x1b[15~?=B");
 }
 
 TEST(GetInput, InactivityEndsTheDoor) {

@@ -104,8 +104,7 @@ void ShowCursor(frame::Door& d, bool on) {
 // Numbers typed through line input until one names an item.
 int PlainChoice(Menu& m) {
   for (;;) {
-    input::GetInput(m.d, "", 2, m.d.st.InputColour);
-    int n = NumberValue(m.d.st.InputText);
+    int n = NumberValue(input::GetInput(m.d, "", 2, m.d.st.InputColour));
     if (m.Valid(n)) return n;
   }
 }
@@ -126,7 +125,6 @@ int BarChoice(Menu& m) {
       continue;
     }
     const std::string& key = k.text;
-    d.st.InputText = key;
     RestartInactivity(d, wait.checks);
 
     if (!pairing) {

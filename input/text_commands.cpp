@@ -7,21 +7,13 @@
 
 namespace input {
 
-namespace {
-bool StartsWith4(const std::string& word, std::string_view name) { return word.substr(0, 4) == name; }
-}  // namespace
-
-void TextCommand(frame::Door& d) {
-  d.st.UtilCommand = text::UpperAscii(d.st.UtilCommand);
-  // Each word is tested in turn, without stopping at the first match.
-  if (StartsWith4(d.st.UtilCommand, "MORE")) input::MorePrompt(d);
-  if (StartsWith4(d.st.UtilCommand, "PRES")) input::PressAnyKey(d);
-  if (StartsWith4(d.st.UtilCommand, "NAME")) ProperName(d);
-}
-
-void ProperName(frame::Door& d) {
-  if (d.st.UtilArgument.empty()) return;
-  d.st.UtilResult = output::ProperCase(d.st.UtilArgument);
+std::string TextCommand(frame::Door& d, std::string_view command, std::string_view argument) {
+  const std::string word = text::UpperAscii(command).substr(0, 4);
+  std::string result;
+  if (word == "MORE") result = input::MorePrompt(d);
+  if (word == "PRES") input::PressAnyKey(d);
+  if (word == "NAME" && !argument.empty()) result = output::ProperCase(argument);
+  return result;
 }
 
 }  // namespace input

@@ -1,5 +1,8 @@
-// Command words MORE, PRES(S) and NAME through UtilCommand / UtilArgument / UtilResult.
+// Command words MORE, PRES(S) and NAME, as display files and the game give them.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace frame {
 struct Door;
@@ -7,7 +10,9 @@ struct Door;
 
 namespace input {
 
-void TextCommand(frame::Door& d);
-void ProperName(frame::Door& d);
+// Each word that starts with the first four letters of command (in any case) runs in turn.
+// Returns the More prompt's answer, or the proper-cased argument for NAME (a non-empty one);
+// otherwise empty.
+std::string TextCommand(frame::Door& d, std::string_view command, std::string_view argument = {});
 
 }  // namespace input

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "frame/door.h"
+#include "output/proper_case.h"
 #include "tests/support/fakes.h"
 
 namespace input {
 namespace {
 
-TEST(ProperName, Table) {
+TEST(ProperCase, Table) {
   struct Case {
     const char* argument;
     const char* want;
@@ -25,39 +26,31 @@ TEST(ProperName, Table) {
       {"\x8e\x99LE", "\x8e\x99le"},  // upper-half letters pass unchanged
       {"mc.donald", "Mc.Donald"},
   };
+  testing_support::TestDoor t;
   for (const auto& c : cases) {
-    testing_support::TestDoor t;
-    t.door.st.UtilArgument = c.argument;
-    t.door.st.UtilResult = "before";
-    ProperName(t.door);
-    EXPECT_EQ(t.door.st.UtilResult, c.want) << c.argument;
+    EXPECT_EQ(output::ProperCase(c.argument), c.want) << c.argument;
+    EXPECT_EQ(TextCommand(t.door, "NAME", c.argument), c.want) << c.argument;
   }
 }
 
-TEST(ProperName, EmptyArgumentLeavesResult) {
+TEST(TextCommand, NameOfNothingIsEmpty) {
   testing_support::TestDoor t;
-  t.door.st.UtilResult = "before";
-  ProperName(t.door);
-  EXPECT_EQ(t.door.st.UtilResult, "before");
+  EXPECT_EQ(TextCommand(t.door, "NAME", ""), "");
 }
 
 TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
   struct Case {
     const char* word;
-    const char* upper;
     bool name, prompt;
   } cases[] = {
-      {"name", "NAME", true, false}, {"Names", "NAMES", true, false}, {"NAM", "NAM", false, false},
-      {"xyz", "XYZ", false, false},  {"PRESS", "PRESS", false, true}, {"mores", "MORES", false, true},
+      {"name", true, false}, {"Names", true, false}, {"NAM", false, false},
+      {"xyz", false, false}, {"PRESS", false, true}, {"mores", false, true},
   };
   for (const auto& c : cases) {
     testing_support::TestDoor t;
     t.terminal.Key("\r");
-    t.door.st.UtilCommand = c.word;
-    t.door.st.UtilArgument = "BOB";
-    TextCommand(t.door);
-    EXPECT_EQ(t.door.st.UtilCommand, c.upper);
-    EXPECT_EQ(t.door.st.UtilResult == "Bob", c.name) << c.word;
+    std::string result = TextCommand(t.door, c.word, "BOB");
+    EXPECT_EQ(result == "Bob", c.name) << c.word;
     // Only the prompts wait for a key; the line input used up the flag they armed.
     EXPECT_EQ(t.terminal.keys.empty(), c.prompt) << c.word;
     EXPECT_EQ(t.door.st.SkipEnterNewline, 0) << c.word;

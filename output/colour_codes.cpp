@@ -171,8 +171,8 @@ class OwnText {
 };
 
 void EmitMarkup(frame::Screen& s, std::string_view shown, bool lineBreak) {
-  // A macro's action may rewrite the very field being printed (InputText), and so
-  // may a sysop's key taken while waiting for the line: scan a copy of our own.
+  // A macro's action (a prompt, a clear) or a sysop's key taken while waiting for the line may
+  // rewrite the very text being printed: scan a copy of our own.
   const OwnText own(shown);
   const std::string_view text = own.View();
   output::StatusLine(s);

@@ -143,17 +143,10 @@ TEST_F(Macros, KbLeftRoundsDown) {
   EXPECT_EQ(ExpandMacro(t.door.screen, "@KBLEFT@"), " 1");
 }
 
-TEST_F(Macros, FirstGivesTheProperNameAndLeavesTheCommandFields) {
-  t.door.st.UtilCommand = "KEEP";
-  t.door.st.UtilResult = "kept";
-  EXPECT_EQ(ExpandMacro(t.door.screen, "@FIRST@"), "Jean-paul");
-  EXPECT_EQ(t.door.st.UtilCommand, "KEEP");
-  EXPECT_EQ(t.door.st.UtilResult, "kept");
-}
+TEST_F(Macros, FirstGivesTheProperName) { EXPECT_EQ(ExpandMacro(t.door.screen, "@FIRST@"), "Jean-paul"); }
 
 TEST_F(Macros, FirstWithEmptyNameIsEmptyNotAnEarlierResult) {
   t.door.st.UserFirstName.clear();
-  t.door.st.UtilResult = "Earlier";
   EXPECT_EQ(ExpandMacro(t.door.screen, "@FIRST@"), "");
 }
 
@@ -161,16 +154,10 @@ TEST_F(Macros, VisibleTextMeasuresWithoutActions) {
   auto& s = t.door.st;
   s.PageBell = -1;
   s.CurrentWindow = 2;
-  s.UtilCommand = "KEEP";
-  s.UtilResult = "kept";
-  s.InputText = "answer";
   EXPECT_EQ(VisibleText(t.door.screen, "@BEEP@@CLS@a@MORE@b@WAIT@c @FIRST@"), "abc Jean-paul");
   EXPECT_EQ(t.terminal.bells, 0);
   EXPECT_EQ(s.CurrentWindow, 2);     // a clear would have gone back to the main window
   EXPECT_EQ(s.SkipEnterNewline, 0);  // a prompt would have armed it
-  EXPECT_EQ(s.UtilCommand, "KEEP");
-  EXPECT_EQ(s.UtilResult, "kept");
-  EXPECT_EQ(s.InputText, "answer");
 }
 
 TEST_F(Macros, VisibleTextTable) {
@@ -184,12 +171,12 @@ TEST_F(Macros, VisibleTextTable) {
   for (const auto& c : cases) EXPECT_EQ(VisibleText(t.door.screen, c.text), c.want) << c.text;
 }
 
-TEST(ColourPrint, TextMayBeAFieldItsOwnMacroRewrites) {
+TEST(ColourPrint, AMacroMayOutgrowTheText) {
   testing_support::TestDoor t;
   auto line = t.ConnectCaller();
   t.door.st.UserFirstName = std::string(200, 'A');  // the result outgrows the printed field
-  t.door.st.UtilResult = "<@FIRST@> and the rest of the line";
-  ColourPrint(t.door.screen, t.door.st.UtilResult);
+  const std::string text = "<@FIRST@> and the rest of the line";
+  ColourPrint(t.door.screen, text);
   EXPECT_EQ(line->sent, "<A" + std::string(199, 'a') + "> and the rest of the line");
 }
 

@@ -194,8 +194,6 @@ TEST_F(Wire, PromptMacrosRunThePrompts) {
   ColourPrint(t.door.screen, "@MORE@@WAIT@");
   EXPECT_NE(Sent().find("More [Y]es, [N]o, [C]ontinous? n"), std::string::npos);
   EXPECT_NE(Sent().find(std::string(25, ' ') + "Press [ANY KEY] to continue:k"), std::string::npos);
-  EXPECT_EQ(t.door.st.UtilResult, "N");
-  EXPECT_EQ(t.door.st.InputText, "k");
 }
 
 TEST_F(Wire, InverseSwapsTheLocalColoursAndNormalRestoresThem) {
