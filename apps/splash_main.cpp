@@ -16,6 +16,7 @@
 #include "game/node_check.h"
 #include "platform/attach_terminal.h"
 #include "platform/event_log.h"
+#include "platform/fault_restore.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "serial/caller_line.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
   }
   platform::SetFaultSettings(&settings);
   platform::InstallSignalHandlers();
+  // A crash gives the caller's line and the sysop's terminal back and ends as an internal failure.
+  platform::InstallFaultHandlers(frame::kExitFault);
   platform::SystemClock clock;
   platform::TermiosDeviceFactory devices(settings);
   // Telnet on sockets, and the caller's character set (SPLASH_CHARSET=utf8 for UTF-8 terminals).

@@ -1,11 +1,15 @@
 #include "frame/diagnostics.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
 #include "platform/event_log.h"
+#include "platform/fault_restore.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,17 +55,37 @@ TEST(NoteSessionEnd, TheFirstReasonCounts) {
   EXPECT_EQ(t.door.session.end, SessionEnd::kCarrierLost);
 }
 
-// A broken invariant stops the door naming file, line and condition, and leaves it in the log
-// a headless door's sysop reads.
-TEST(InvariantDeathTest, StopsNamingWhereAndLogsIt) {
+// A broken invariant stops the door naming file, line and condition, leaves it in the log a
+// headless door's sysop reads, gives the caller's line its modes back and ends as an internal
+// failure.
+TEST(InvariantDeathTest, StopsNamingWhereLogsItAndGivesTheLineBack) {
   testing_support::TempFolder folder;
   const std::string log = folder.File("splash.log");
   platform::Settings settings;
   settings.logFile = log;
   platform::SetFaultSettings(&settings);
-  EXPECT_DEATH(SPLASH_INVARIANT(1 + 1 == 3), "internal error at .*diagnostics_test.cpp:[0-9]+: 1 \\+ 1 == 3");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios found {};
+  ASSERT_EQ(tcgetattr(slave, &found), 0);
+  EXPECT_EXIT(
+      {
+        platform::FaultRestore kept;
+        kept.Keep(slave, &found, true);
+        struct termios raw = found;
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        SPLASH_INVARIANT(1 + 1 == 3);
+      },
+      ::testing::ExitedWithCode(kExitFault), "internal error at .*diagnostics_test.cpp:[0-9]+: 1 \\+ 1 == 3");
   platform::SetFaultSettings(nullptr);
   EXPECT_NE(folder.Read("splash.log").find("internal error at"), std::string::npos);
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  close(master);
+  close(slave);
 }
 
 }  // namespace

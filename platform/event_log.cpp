@@ -13,6 +13,7 @@
 
 #include "files/descriptor.h"
 #include "files/paths.h"
+#include "platform/fault_restore.h"
 
 namespace platform {
 
@@ -77,9 +78,11 @@ SystemLog::SystemLog(const Clock& clock, const char* fileName) : clock_(clock) {
       fileProblemTold_ = true;
     }
   }
+  SetFaultLogFd(fd_);  // a crash's one line goes to the file too
 }
 
 SystemLog::~SystemLog() {
+  SetFaultLogFd(-1);
   if (fd_ >= 0) ::close(fd_);
   ::closelog();
 }

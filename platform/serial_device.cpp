@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/fault_restore.h"
 #include "platform/output_queue.h"
 #include "platform/stream_device.h"
 #include "platform/termios_device.h"
@@ -147,6 +148,8 @@ class TermiosDevice : public SerialDevice {
   TermiosDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
     haveTermios_ = tcgetattr(fd_, &saved_) == 0;
     haveModemLines_ = ioctl(fd_, TIOCMGET, &savedLines_) == 0;
+    struct termios back = ClosingModes();
+    fault_.Keep(fd_, haveTermios_ ? &back : nullptr, true);
   }
   ~TermiosDevice() override { Restore(); }
 
@@ -222,10 +225,9 @@ class TermiosDevice : public SerialDevice {
 
   void Restore() override {
     if (fd_ < 0) return;
+    fault_.Forget();
     if (haveTermios_) {
-      // Without HUPCL the last close leaves DTR up, so the modem keeps the caller for the board.
-      struct termios t = saved_;
-      t.c_cflag &= ~HUPCL;
+      struct termios t = ClosingModes();
       tcsetattr(fd_, TCSANOW, &t);
     }
     if (haveModemLines_) ioctl(fd_, TIOCMSET, &savedLines_);
@@ -256,7 +258,16 @@ class TermiosDevice : public SerialDevice {
   int fd_ = -1;
   std::string path_;
   std::string problem_;
+  // The found settings, but without HUPCL: the last close then leaves DTR up, so the modem
+  // keeps the caller for the board.
+  struct termios ClosingModes() const {
+    struct termios t = saved_;
+    t.c_cflag &= ~HUPCL;
+    return t;
+  }
+
   struct termios saved_ {};
+  FaultRestore fault_;  // a crash puts the found settings back too
   bool haveTermios_ = false;
   int savedLines_ = 0;
   bool haveModemLines_ = false;

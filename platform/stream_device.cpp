@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/fault_restore.h"
 #include "platform/output_queue.h"
 
 namespace platform {
@@ -33,6 +34,9 @@ class StreamDevice : public SerialDevice {
     if (socket_) (void)setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     tty_ = isatty(in_) != 0;
     if (tty_) haveTermios_ = tcgetattr(in_, &saved_) == 0;
+    // A crash gives the board's pty back as found; both ends are the caller's line.
+    fault_.Keep(in_, haveTermios_ ? &saved_ : nullptr, true);
+    if (out_ != in_) faultOut_.Keep(out_, nullptr, true);
     inFlags_ = fcntl(in_, F_GETFL);
     outFlags_ = fcntl(out_, F_GETFL);
     // Waits block in poll(); a read or write must never block on its own.
@@ -109,6 +113,8 @@ class StreamDevice : public SerialDevice {
   void Restore() override {
     if (restored_) return;
     restored_ = true;
+    fault_.Forget();
+    faultOut_.Forget();
     if (haveTermios_) tcsetattr(in_, TCSANOW, &saved_);
     if (outFlags_ >= 0 && out_ != in_) fcntl(out_, F_SETFL, outFlags_);
     if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
@@ -138,6 +144,7 @@ class StreamDevice : public SerialDevice {
   int in_, out_;
   bool socket_ = false, tty_ = false, haveTermios_ = false;
   struct termios saved_ {};
+  FaultRestore fault_, faultOut_;
   int inFlags_ = -1, outFlags_ = -1;
   bool hungUp_ = false, suspended_ = false, restored_ = false;
   std::string problem_;

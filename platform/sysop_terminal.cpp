@@ -23,6 +23,7 @@
 #include <curses.h>
 
 #include "platform/curses_terminal.h"
+#include "platform/fault_restore.h"
 #include "platform/frame_timer.h"
 #include "platform/key_map.h"
 #include "platform/stream_device.h"
@@ -60,7 +61,8 @@ void EndScreenAtExit() {
 class CursesTerminal : public SysopTerminal {
  public:
   // shell: the program F5 runs, "" when the sysop's shell is off.
-  CursesTerminal(int fd, FILE* file, SCREEN* screen, std::string shell)
+  // found: the terminal's modes before curses took it.
+  CursesTerminal(int fd, FILE* file, SCREEN* screen, std::string shell, const struct termios* found)
       : fd_(fd), file_(file), screen_(screen), shell_(std::move(shell)) {
     static bool atExitSet = false;
     if (!atExitSet) {
@@ -78,9 +80,11 @@ class CursesTerminal : public SysopTerminal {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     SetUpColours();
+    fault_.Keep(fd_, found, false, LeaveFullScreenBytes());
   }
 
   ~CursesTerminal() override {
+    fault_.Forget();
     set_term(screen_);
     curs_set(1);
     endwin();
@@ -268,7 +272,18 @@ class CursesTerminal : public SysopTerminal {
   bool pending_ = false;  // last_ holds changes not drawn yet
   int64_t drawnAtMs_ = 0;
   FrameTimer timer_;  // wakes a wait when a gathered frame is due
+  // Attributes off, the cursor shown, the full-screen mode left: what endwin would send.
+  static std::string LeaveFullScreenBytes() {
+    std::string bytes;
+    for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+      const char* s = tigetstr(cap);
+      if (s != nullptr && s != reinterpret_cast<const char*>(-1)) bytes += s;
+    }
+    return bytes;
+  }
+
   std::string shell_;
+  FaultRestore fault_;  // a crash gives the terminal back too
   int pairs_ = 0;
   std::array<Cell, kScreenRows * kScreenCols> shown_{};  // what the terminal shows
   std::array<Cell, kScreenRows * kScreenCols> last_{};   // what the door last presented
@@ -428,12 +443,15 @@ std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName, 
     ::close(fd);
     return HeadlessTerminal();
   }
+  struct termios found {};
+  bool haveFound = tcgetattr(fd, &found) == 0;
   SCREEN* screen = newterm(termName, file, file);
   if (screen == nullptr) {
     std::fclose(file);
     return HeadlessTerminal();
   }
-  return std::make_unique<CursesTerminal>(fd, file, screen, settings.shellOn ? ShellPath(settings) : "");
+  return std::make_unique<CursesTerminal>(fd, file, screen, settings.shellOn ? ShellPath(settings) : "",
+                                          haveFound ? &found : nullptr);
 }
 
 std::unique_ptr<SysopTerminal> OpenSysopTerminal(const Settings& settings, int callerFd) {

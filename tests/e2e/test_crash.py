@@ -1,0 +1,112 @@
+"""A crash gives the terminals back: the real SPLASH killed by a fatal signal mid-session.
+
+The signals come from outside, as a crash would raise them inside: the door needs no trigger of
+its own. A caller's pty must have its modes back, the sysop's terminal (under tmux) its cooked
+mode and the normal screen, the log one line, and the board the status of an internal failure.
+"""
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import SAMPLE, SPLASH, Board, Caller, Door, door_sys, to_menu  # noqa: E402
+from test_line import cooked_9600  # noqa: E402
+
+FATAL = (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS)
+
+
+class CallerLine(unittest.TestCase):
+    def test_a_fatal_signal_gives_the_caller_his_line_back(self):
+        for sig in FATAL:
+            with self.subTest(signal.Signals(sig).name):
+                board = Board()
+                caller = Caller()
+                door = None
+                try:
+                    found = cooked_9600(caller.slave)
+                    board.write("DOOR.SYS", door_sys())
+                    log = board.path("splash.log")
+                    door = Door(board, [board.config("DOOR.SYS")], caller, env={"SPLASH_LOG": log})
+                    to_menu(caller)
+                    door.signal(sig)
+                    self.assertEqual(door.wait(timeout=10), 6, door.stderr)
+                    self.assertEqual(termios.tcgetattr(caller.slave), found)
+                    name = signal.Signals(sig).name
+                    said = "internal failure: %s (signal %d); terminal and line restored" % (name, sig)
+                    self.assertIn(said, door.stderr.decode())
+                    with open(log) as f:
+                        lines = [l for l in f.read().splitlines() if "internal failure" in l]
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("splash[%d]: %s" % (door.proc.pid, said), lines[0])
+                finally:
+                    if door is not None:
+                        door.kill()
+                    caller.close()
+                    board.close()
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class SysopTerminal(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="splash-crash-")
+        for name in os.listdir(SAMPLE):
+            shutil.copy(os.path.join(SAMPLE, name), self.folder)
+        self.socket = "splash-crash-%d" % os.getpid()
+
+    def tearDown(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def wait_for(self, text, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.tmux("capture-pane", "-p")
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        self.fail("%r never shown; screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
+
+    def door_pid(self):
+        shell = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+            time.sleep(0.05)
+        self.fail("no door under the pane's shell")
+
+    def test_a_fatal_signal_leaves_the_sysops_terminal_as_it_was(self):
+        script = ("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; stty -a; sleep 60"
+                  % (shlex.quote(self.folder), shlex.quote(os.path.abspath(SPLASH))))
+        env = dict(os.environ)
+        for name in ("TMUX", "SPLASH_HEADLESS"):
+            env.pop(name, None)
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
+        self.wait_for("Please enter your full complete name?")
+        self.assertEqual(self.tmux("display-message", "-p", "#{alternate_on}").strip(), "1",
+                         "the door's screen is not in full-screen mode: the test would show nothing")
+        os.kill(self.door_pid(), signal.SIGSEGV)
+        self.wait_for("EXIT=")
+        shown = self.wait_for("iexten")
+        self.assertIn("EXIT=6", shown)
+        self.assertIn("internal failure: SIGSEGV", shown)
+        self.assertEqual(self.tmux("display-message", "-p", "#{alternate_on}").strip(), "0")
+        self.assertIn(" icanon", shown)
+        self.assertIn(" echo", shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
