@@ -19,8 +19,11 @@ class EventLog {
 };
 
 // syslog(3) with ident "splash"; with a file name (SPLASH_LOG) also appended there, one
-// timestamped line per write(2) with O_APPEND, so several nodes can share the file. A file
-// created here gets mode 0600. Never writes to standard error.
+// timestamped line per write(2) with O_APPEND, so several nodes can share the file, and a line
+// cut short by a full disk taken back. The file is reached only through links the files layer
+// allows and must be a plain file (never waited on). A file created here gets mode 0600. A file
+// that cannot be opened or written is said once in the system log. Never writes to standard
+// error.
 class SystemLog : public EventLog {
  public:
   SystemLog(const Clock& clock, const char* fileName);
@@ -37,7 +40,8 @@ class SystemLog : public EventLog {
 };
 
 // The line as it stands in the file: "YYYY-MM-DD HH:MM:SS splash[pid]: text\n". Control
-// characters in the text become '?', so one event stays one line.
+// characters in the text (C0, DEL, and C1 as raw bytes 0x80-0x9F or UTF-8 U+0080-U+009F) become
+// '?', so one event stays one line and nothing in it acts on a terminal.
 std::string LogFileLine(const WallTime& t, long pid, std::string_view text);
 
 // True when standard error reaches the caller: the same file as one of the caller's lines
