@@ -11,6 +11,7 @@
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "platform/sysop_terminal.h"
+#include "serial/serial_driver.h"
 #include "tests/support/fakes.h"
 
 namespace input {
@@ -115,6 +116,32 @@ TEST_F(DisplayToCaller, LargeFileIsReadPieceByPieceAndSentInLargeWrites) {
   EXPECT_EQ(line->sent, shown);
   // The ring went to the line whole, not a write per line.
   EXPECT_LE(line->writes, static_cast<int>(shown.size() / 8192) + 2);
+}
+
+TEST_F(DisplayToCaller, LineTakingLargeWritesGetsTheDisplayInWritesAboveTheRing) {
+  // A socket or standard output: held output queues well past the ring, then one write.
+  line->largeWrites = true;
+  std::string file;
+  for (int i = 0; file.size() < 600000; ++i)
+    file += "row " + std::to_string(i) + std::string(60, '#') + "\r\n";
+  std::string name = Write("BIG", file);
+  DisplayFile(t.door, name, 0, 0, 0);
+  EXPECT_TRUE(line->sent == file) << line->sent.size();
+  EXPECT_GT(line->largestWrite, static_cast<size_t>(serial::kLargeRingSize) - 8192);
+  EXPECT_LE(line->writes, static_cast<int>(file.size() / (serial::kLargeRingSize - 8192)) + 2);
+  // Done, the line's ring is back to its own size: an idle door keeps no large one.
+  EXPECT_EQ(serial::ComTransmitCapacity(t.door.com, t.door.st.ComPort), serial::kRingSize);
+}
+
+TEST_F(DisplayToCaller, AbortKeyStopsALargeWritesDisplayWithinALine) {
+  line->largeWrites = true;
+  for (const char* key : {" ", "\x0b", "\x18"}) {
+    line->sent.clear();
+    line->incoming.push_back({0, key});
+    std::string name = Write("LONG", Numbered(99) + std::string(300000, '.') + "\r\n" + Numbered(99));
+    DisplayFile(t.door, name, 0, 0, 0);
+    EXPECT_EQ(line->sent, Numbered(1)) << int(key[0]);
+  }
 }
 
 TEST_F(DisplayToCaller, LinePacedByItsSpeedIsNeverRunAhead) {

@@ -106,7 +106,7 @@ void WaitQueuedAtMost(frame::Link& l, int atMost) {
 void MakeRoom(frame::Link& l, size_t need) {
   (void)serial::ComFlush(l.com, l.ComPort);  // a port that is not open has nothing to hand on
   line::WaitStep(l, 0);
-  WaitQueuedAtMost(l, serial::kRingSize - static_cast<int>(need));
+  WaitQueuedAtMost(l, serial::ComTransmitCapacity(l.com, l.ComPort) - static_cast<int>(need));
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ class SerialDevice {
   // True when bytes leave at the line's speed (a UART with modem lines): output queued ahead
   // of such a line reaches the caller long after a key asked it to stop.
   virtual bool PacedBySpeed() const { return false; }
+  // The line takes writes far larger than a ring (a socket, standard output): held output may
+  // queue more for it.
+  virtual bool TakesLargeWrites() const { return false; }
   // A TCP socket handed over by the board: the caller's client speaks telnet on it.
   virtual bool IsSocket() const { return false; }
   // Why the last Configure failed, naming the line; empty when nothing failed.

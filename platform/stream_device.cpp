@@ -49,6 +49,7 @@ class StreamDevice : public SerialDevice {
   // No modem lines are asked here: the stream's end is all there is to know of the carrier.
   bool HangUpWakes() const override { return Fd() >= 0; }
   bool IsSocket() const override { return socket_; }
+  bool TakesLargeWrites() const override { return true; }
 
   bool Configure(const LineFormat&) override {
     if (restored_) return false;

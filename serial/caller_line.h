@@ -29,6 +29,7 @@ class CodedLine : public platform::SerialDevice {
   bool IsSocket() const override { return inner_->IsSocket(); }
   bool HangUpWakes() const override { return inner_->HangUpWakes(); }
   bool PacedBySpeed() const override { return inner_->PacedBySpeed(); }
+  bool TakesLargeWrites() const override { return inner_->TakesLargeWrites(); }
   std::string Problem() const override { return inner_->Problem(); }
   bool Configure(const platform::LineFormat& format) override;
   ssize_t Read(uint8_t* buf, size_t n) override;

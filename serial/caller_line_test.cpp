@@ -52,6 +52,17 @@ struct Coded {
   std::unique_ptr<CodedLine> dev;
 };
 
+// The driver decides pacing and write sizes by what the line is: the coding says the same.
+TEST(CodedLine, TellsWhatItsLineIs) {
+  for (bool on : {false, true}) {
+    Coded c(true, Charset::kCp437);
+    c.line->paced = on;
+    c.line->largeWrites = !on;
+    EXPECT_EQ(c.dev->PacedBySpeed(), on);
+    EXPECT_EQ(c.dev->TakesLargeWrites(), !on);
+  }
+}
+
 TEST(CodedLine, TelnetGreetingOnceAndCommandsOffTheCallersBytes) {
   Coded c(true, Charset::kCp437);
   EXPECT_EQ(c.line->sent, TelnetGreeting());

@@ -45,7 +45,28 @@ uint8_t WithChangeFlags(uint8_t before, uint8_t now) {
   return now | flags;
 }
 
-void EmptyRing(Ring& r) { r.readPos = r.writePos = r.count = 0; }
+void EmptyRing(Ring& r) {
+  r.large.reset();
+  r.size = kRingSize;
+  r.readPos = r.writePos = r.count = 0;
+}
+
+// The ring moves to the large storage, its bytes first in it.
+void GrowRing(Ring& r) {
+  auto large = std::make_unique_for_overwrite<uint8_t[]>(kLargeRingSize);
+  int first = std::min(r.count, r.size - r.readPos);
+  std::memcpy(large.get(), r.Data() + r.readPos, static_cast<size_t>(first));
+  std::memcpy(large.get() + first, r.Data(), static_cast<size_t>(r.count - first));
+  r.large = std::move(large);
+  r.size = kLargeRingSize;
+  r.readPos = 0;
+  r.writePos = r.count % r.size;
+}
+
+// Once output is no longer held and the line took everything, the large storage goes.
+void ShrinkRing(const Driver& d, Ring& r) {
+  if (d.holdDepth == 0 && r.large && r.count == 0) EmptyRing(r);
+}
 
 int64_t NowMs() {
   struct timespec ts {};
@@ -75,8 +96,8 @@ void Transmit(Slot& s) {
     return;
   s.writeBlocked = false;
   while (s.tx.count > 0) {
-    int chunk = std::min(s.tx.count, kRingSize - s.tx.readPos);
-    ssize_t n = s.device->Write(s.tx.data.data() + s.tx.readPos, static_cast<size_t>(chunk));
+    int chunk = std::min(s.tx.count, s.tx.size - s.tx.readPos);
+    ssize_t n = s.device->Write(s.tx.Data() + s.tx.readPos, static_cast<size_t>(chunk));
     if (n < 0) {
       s.hungUp = true;
       return;
@@ -85,7 +106,7 @@ void Transmit(Slot& s) {
       s.writeBlocked = true;
       return;
     }
-    s.tx.readPos = (s.tx.readPos + static_cast<int>(n)) % kRingSize;
+    s.tx.readPos = (s.tx.readPos + static_cast<int>(n)) % s.tx.size;
     s.tx.count -= static_cast<int>(n);
     s.transmitted += static_cast<int>(n);
     // An empty ring starts again at its beginning, so the next write is one piece.
@@ -312,11 +333,19 @@ int ComSend(Driver& d, int port, std::string_view text) {
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
   if (text.empty()) return kOk;
-  if (static_cast<size_t>(s->tx.count) + text.size() > static_cast<size_t>(kRingSize)) return kNoRoom;
-  size_t first = std::min(text.size(), static_cast<size_t>(kRingSize - s->tx.writePos));
-  std::memcpy(s->tx.data.data() + s->tx.writePos, text.data(), first);
-  std::memcpy(s->tx.data.data(), text.data() + first, text.size() - first);
-  s->tx.writePos = static_cast<int>((static_cast<size_t>(s->tx.writePos) + text.size()) % kRingSize);
+  Ring& tx = s->tx;
+  if (static_cast<size_t>(tx.count) + text.size() > static_cast<size_t>(tx.size)) {
+    // Held output for a line that takes large writes may run further ahead before it waits.
+    bool mayGrow = d.holdDepth > 0 && !tx.large && s->device && s->device->TakesLargeWrites() &&
+                   static_cast<size_t>(tx.count) + text.size() <= static_cast<size_t>(kLargeRingSize);
+    if (!mayGrow) return kNoRoom;
+    GrowRing(tx);
+  }
+  size_t first = std::min(text.size(), static_cast<size_t>(tx.size - tx.writePos));
+  std::memcpy(tx.Data() + tx.writePos, text.data(), first);
+  std::memcpy(tx.Data(), text.data() + first, text.size() - first);
+  tx.writePos =
+      static_cast<int>((static_cast<size_t>(tx.writePos) + text.size()) % static_cast<size_t>(tx.size));
   s->tx.count += static_cast<int>(text.size());
   ServiceTransmit(d, *s);  // start the transmitter, unless output is held
   return kOk;
@@ -358,7 +387,13 @@ int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting) {
   transmitted = s->transmitted;
   s->transmitted = 0;
   waiting = s->tx.count;
+  ShrinkRing(d, s->tx);
   return kOk;
+}
+
+int ComTransmitCapacity(const Driver& d, int port) {
+  const Slot* s = LookSlot(d, port);
+  return s ? s->tx.size : kRingSize;
 }
 
 int ComModemStatus(Driver& d, int port, uint8_t& status) {
@@ -403,7 +438,10 @@ void ComHoldOutput(Driver& d) { ++d.holdDepth; }
 void ComReleaseOutput(Driver& d) {
   if (d.holdDepth > 0) --d.holdDepth;
   if (d.holdDepth > 0) return;
-  for (Slot& s : d.slots) ServiceTransmit(d, s);
+  for (Slot& s : d.slots) {
+    ServiceTransmit(d, s);
+    ShrinkRing(d, s.tx);
+  }
 }
 
 int ComFlush(Driver& d, int port) {

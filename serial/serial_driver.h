@@ -14,6 +14,9 @@
 namespace serial {
 
 constexpr int kRingSize = 8192;
+// What a line that takes large writes (a socket, standard output) may have queued while output
+// is held: a display goes to it in writes of up to this, where a ring's worth would take 16.
+constexpr int kLargeRingSize = 128 * 1024;
 constexpr int kMaxRead = 1024;
 constexpr int kPortCount = 16;
 
@@ -32,7 +35,12 @@ constexpr int kNoSlot = -26;
 
 struct Ring {
   std::array<uint8_t, kRingSize> data{};
+  // The transmit ring of a line that takes large writes grows to kLargeRingSize while held
+  // output fills it, and shrinks back once it is empty and released: an idle node keeps none.
+  std::unique_ptr<uint8_t[]> large;
+  int size = kRingSize;
   int readPos = 0, writePos = 0, count = 0;
+  uint8_t* Data() { return large ? large.get() : data.data(); }
 };
 
 struct Slot {
@@ -82,6 +90,8 @@ int SpeedDivisor(int32_t speed);
 [[nodiscard]] int ComRead(Driver& d, int port, int maxCount, std::string& out);
 [[nodiscard]] int ComReceivedCount(Driver& d, int port, int& count);
 [[nodiscard]] int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting);
+// How many bytes the port's transmit ring holds at most now (kRingSize unless it has grown).
+int ComTransmitCapacity(const Driver& d, int port);
 // status: the eight modem status bits, bit 7 = carrier detect.
 [[nodiscard]] int ComModemStatus(Driver& d, int port, uint8_t& status);
 [[nodiscard]] int ComSuspend(Driver& d, int port);

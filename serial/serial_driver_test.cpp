@@ -172,6 +172,40 @@ TEST(SerialDriver, SendIsAllOrNothing) {
   EXPECT_TRUE(line->sent == Bytes(8000) + Bytes(192, 3)) << line->sent.size();
 }
 
+// Held output for a line that takes large writes queues up to the large ring and goes out in
+// one write; released and sent, the ring is a ring again. Other lines and unheld output keep
+// the ring's bound.
+TEST(SerialDriver, HeldOutputForALineTakingLargeWritesQueuesMoreAndShrinksAfter) {
+  const struct {
+    const char* name;
+    bool large, held;
+    int fits;
+  } cases[] = {
+      {"large writes, held", true, true, kLargeRingSize},
+      {"large writes, not held", true, false, kRingSize},
+      {"a tty, held", false, true, kRingSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    auto line = r.Open(1);
+    line->largeWrites = c.large;
+    line->stalled = true;
+    if (c.held) ComHoldOutput(r.com);
+    std::string queued;
+    for (int i = 0; ComSend(r.com, 1, Bytes(1000, i)) == kOk && i < 1000; ++i) queued += Bytes(1000, i);
+    EXPECT_EQ(queued.size(), size_t(c.fits / 1000 * 1000));
+    EXPECT_EQ(ComTransmitCapacity(r.com, 1), c.fits);
+    line->stalled = false;
+    ASSERT_EQ(ComFlush(r.com, 1), kOk);
+    EXPECT_EQ(line->largestWrite, queued.size());  // all in one write
+    if (c.held) ComReleaseOutput(r.com);
+    EXPECT_EQ(r.Waiting(1), 0);
+    EXPECT_TRUE(line->sent == queued) << line->sent.size();
+    EXPECT_EQ(ComTransmitCapacity(r.com, 1), kRingSize);
+  }
+}
+
 TEST(SerialDriver, PartialWritesKeepOrderAcrossTheRingEnd) {
   Rig r;
   auto line = r.Open(1);

@@ -54,6 +54,7 @@ class FakeDevice : public platform::SerialDevice {
   FakeDevice(std::shared_ptr<FakeLine> l, FakeClock& c) : line_(std::move(l)), clock_(c) {}
   int Fd() const override { return -1; }
   bool PacedBySpeed() const override { return line_->paced; }
+  bool TakesLargeWrites() const override { return line_->largeWrites; }
   bool Configure(const platform::LineFormat& f) override {
     if (line_->refuseConfigure) return false;
     line_->format = f;
@@ -78,6 +79,7 @@ class FakeDevice : public platform::SerialDevice {
     if (line_->stalled) return 0;
     if (line_->writeLimit) n = std::min(n, line_->writeLimit);
     if (n > 0) ++line_->writes;
+    line_->largestWrite = std::max(line_->largestWrite, n);
     (line_->suspended ? line_->sentWhileSuspended : line_->sent)
         .append(reinterpret_cast<const char*>(buf), n);
     if (line_->dropCarrierAfter && line_->sent.size() >= line_->dropCarrierAfter) line_->carrier = false;

@@ -81,15 +81,16 @@ class FakeTerminal : public platform::SysopTerminal {
 struct FakeLine {
   std::string sent;                 // bytes the door wrote to the caller
   int writes = 0;                   // Write calls that took bytes
+  size_t largestWrite = 0;          // the most bytes one Write took
   std::deque<TimedBytes> incoming;  // bytes the caller will type
   bool carrier = true;
   bool hungUp = false;  // far end closed: reads and writes fail
   bool refuseConfigure = false;
-  size_t writeLimit = 0;  // 0 = accept everything; else at most this many per Write
-  bool stalled = false;   // Write accepts nothing
-  size_t dropCarrierAfter = 0;
-  bool paced = false;  // a UART: bytes leave at the line's speed      // 0 = never; else the carrier drops
-                       // once this many bytes were sent
+  size_t writeLimit = 0;        // 0 = accept everything; else at most this many per Write
+  bool stalled = false;         // Write accepts nothing
+  size_t dropCarrierAfter = 0;  // 0 = never; else the carrier drops once this many bytes were sent
+  bool largeWrites = false;     // a socket or standard output: takes writes larger than a ring
+  bool paced = false;           // a UART: bytes leave at the line's speed
   platform::LineFormat format;
   bool configured = false, suspended = false, restored = false;
   int opens = 0;
