@@ -51,14 +51,20 @@ std::string NameLine(const DropLines& f, int line) {
 
 std::span<const LineItem> Door32SysLayout() { return kLines; }
 
-Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, bool stdioNamed) {
+Door32Line ChooseDoor32Line(double commType, double handle, const LineFacts& facts) {
   Door32Line line;
-  if (commType == 0) {
-    // Local, unless the board put the caller on our standard input and output.
-    if (handle == -1 && (!stdinIsSysop || stdioNamed)) {
+  if ((commType == 0 || commType == 2) && handle == -1) {
+    // No handle: a board that hands the caller over some other way. The line the sysop named
+    // for the door (a descriptor, a port to connect to), else standard input and output,
+    // unless that is the sysop's own terminal and the sysop said so.
+    if (facts.lineNamed && !facts.stdioNamed) {
+      line.remote = true;
+    } else if (!facts.stdinIsSysop || facts.stdioNamed) {
       line.remote = true;
       line.lineName = "-";
     }
+  } else if (commType == 0) {
+    // Local: a handle of its own is some other system's.
   } else if (commType == 1) {
     // The handle is another system's; the serial line is the one the sysop configured.
     line.remote = true;
@@ -79,7 +85,8 @@ Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, b
 DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, const LineFacts& facts) {
   for (const LineItem& item : kLines) ReadItem(s, f, item);
   double commType = NumberItem(f.Line(1));
-  Door32Line line = ChooseDoor32Line(commType, NumberItem(f.Line(2)), facts.stdinIsSysop, facts.stdioNamed);
+  double handle = NumberItem(f.Line(2));
+  Door32Line line = ChooseDoor32Line(commType, handle, facts);
   DropFileRead read;
   if (!line.problem.empty()) {
     read.problem = line.problem + "!";
@@ -91,7 +98,7 @@ DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, const LineF
     read.namedOn = 2;
     // A telnet board's handle is its caller's socket; anything else is some other file the
     // board happened to leave open.
-    read.socketOnly = commType == 2;
+    read.socketOnly = commType == 2 && handle != -1;
     int32_t speed = WholeNumber(NumberItem(f.Line(3)));
     s.BaudRate = serial::SpeedDivisor(speed) != 0 ? speed : kStreamSpeed;
   } else {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "door/drop_file_formats.h"
+
 namespace door {
 
 // Where the caller is, from the comm type and handle of lines 1 and 2.
@@ -12,8 +14,8 @@ struct Door32Line {
   std::string lineName;  // "fd:<n>" or "-"; empty: the port as the sysop configured it
   std::string problem;   // why the file's line cannot be used (the door ends with it)
 };
-// stdinIsSysop: standard input is the terminal the door was started from (a sysop by hand);
-// stdioNamed: the sysop set the line to "-" anyway.
-Door32Line ChooseDoor32Line(double commType, double handle, bool stdinIsSysop, bool stdioNamed);
+// Handle -1 (comm type 0, or 2 from boards that write it for every door) is the line the
+// sysop named, else standard input/output, unless standard input is the sysop's own terminal.
+Door32Line ChooseDoor32Line(double commType, double handle, const LineFacts& facts);
 
 }  // namespace door

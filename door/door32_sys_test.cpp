@@ -94,23 +94,34 @@ TEST(Door32Line, CommTypeAndHandle) {
   struct Case {
     const char* name;
     double commType, handle;
-    bool stdinIsSysop, stdioNamed;
+    bool stdinIsSysop, stdioNamed, lineNamed;
     bool remote;
     const char* lineName;
     bool problem;
   } cases[] = {
-      {"local by hand", 0, 0, true, false, false, "", false},
-      {"type 0, handle -1, a board's pty on stdin", 0, -1, false, false, true, "-", false},
-      {"type 0, handle -1, the sysop's own terminal", 0, -1, true, false, false, "", false},
-      {"type 0, handle -1, sysop named stdio", 0, -1, true, true, true, "-", false},
-      {"type 0 with a real handle is local", 0, 5, false, false, false, "", false},
-      {"telnet socket", 2, 5, true, false, true, "fd:5", false},
-      {"telnet without a handle", 2, -1, false, false, true, "", true},
-      {"telnet with a fraction", 2, 4.5, false, false, true, "", true},
-      {"unknown comm type", 3, 5, false, false, false, "", true},
+      {"local by hand", 0, 0, true, false, false, false, "", false},
+      {"type 0, handle -1, a board's pty on stdin", 0, -1, false, false, false, true, "-", false},
+      {"type 0, handle -1, the sysop's own terminal", 0, -1, true, false, false, false, "", false},
+      {"type 0, handle -1, sysop named stdio", 0, -1, true, true, true, true, "-", false},
+      {"type 0, handle -1, the sysop named a line", 0, -1, false, false, true, true, "", false},
+      {"type 0 with a real handle is local", 0, 5, false, false, false, false, "", false},
+      {"telnet socket", 2, 5, true, false, false, true, "fd:5", false},
+      {"telnet socket wins over a named line", 2, 5, false, false, true, true, "fd:5", false},
+      // Boards that write comm type 2 and handle -1 for every door: as 0/-1.
+      {"type 2, handle -1, a board's pty on stdin", 2, -1, false, false, false, true, "-", false},
+      {"type 2, handle -1, the sysop named a line", 2, -1, false, false, true, true, "", false},
+      {"type 2, handle -1, sysop named stdio", 2, -1, true, true, true, true, "-", false},
+      {"type 2, handle -1, the sysop's own terminal", 2, -1, true, false, false, false, "", false},
+      {"telnet with another negative handle", 2, -2, false, false, false, true, "", true},
+      {"telnet with a fraction", 2, 4.5, false, false, false, true, "", true},
+      {"unknown comm type", 3, 5, false, false, false, false, "", true},
   };
   for (const auto& c : cases) {
-    door::Door32Line line = door::ChooseDoor32Line(c.commType, c.handle, c.stdinIsSysop, c.stdioNamed);
+    door::LineFacts facts;
+    facts.stdinIsSysop = c.stdinIsSysop;
+    facts.stdioNamed = c.stdioNamed;
+    facts.lineNamed = c.lineNamed;
+    door::Door32Line line = door::ChooseDoor32Line(c.commType, c.handle, facts);
     EXPECT_EQ(line.remote, c.remote) << c.name;
     EXPECT_EQ(line.lineName, c.lineName) << c.name;
     EXPECT_EQ(!line.problem.empty(), c.problem) << c.name << ": " << line.problem;
@@ -128,7 +139,7 @@ TEST_F(Door32SysTest, AHandleThatIsNoSocketEndsWithOneMessage) {
   } cases[] = {
       {"987", "line 2: descriptor 987 is not open!"},
       {std::to_string(pipeFds[0]), "is neither a socket nor a terminal!"},
-      {"-1", "line 2: comm type 2 needs a socket handle, not -1!"},
+      {"-5", "line 2: comm type 2 needs a socket handle, not -5!"},
       {std::to_string(slave), "line 2: descriptor " + std::to_string(slave) + " is not a socket!"},
   };
   for (const auto& c : cases) {

@@ -20,6 +20,7 @@ namespace door {
 struct LineFacts {
   bool stdinIsSysop = false;  // standard input is the sysop's own terminal (the door run by hand)
   bool stdioNamed = false;    // the sysop set port 1 to "-" (standard input/output)
+  bool lineNamed = false;     // the sysop named port 1's line (SPLASH_COM1, "-" included)
 };
 
 // The outcome of a parse. The state holds the caller, the line (BaudRate, ComPort, DataBits)

@@ -1,5 +1,7 @@
 #include "door/start_door.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -143,7 +145,8 @@ constexpr int32_t kStreamSpeed = 115200;
 // The drop file says "local" while standard input/output is a terminal or a socket. A board
 // that runs the door on its caller's pty and a sysop trying the door by hand look the same
 // from here, and only taking it for the caller's line keeps the sysop's screen, keys and shell
-// from a stranger. The sysop's own local mode is the LOCAL option.
+// from a stranger. The sysop's own local mode is the LOCAL option, or SPLASH_SYSOP_SCREEN=on
+// with the door on its own terminal.
 void CallerOnStandardIo(frame::DoorState& s, DropFileRead& read) {
   if (s.ComPort < 1 || s.ComPort > 8) s.ComPort = 1;
   s.BaudRate = kStreamSpeed;
@@ -233,8 +236,9 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   if (read.ps2) (void)serial::ComUsePs2Ports(d.com);  // switching tables cannot fail
   frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
-  // Only now is it known which line is the caller's, so only now may the sysop's screen open.
-  d.pf.terminal.CallerLineKnown(CallerFd(d));
+  // Only now is it known which line is the caller's, so only now may the sysop's screen open,
+  // and for a drop file only on the sysop's word: the terminal may be the caller's pty.
+  if (s.BoardType != "LOCAL") d.pf.terminal.CallerLineKnown(CallerFd(d), d.pf.settings.sysopScreenOn);
   ++d.video.generation;  // a screen that just opened shows everything so far
   d.pf.terminal.SetNode(s.NodeNumber);
   // Nothing on the screen says so, and a headless door's sysop would wait for it in vain.
@@ -266,7 +270,7 @@ DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState
 void ReadDropFile(frame::Door& d) {
   if (d.st.BoardType == "LOCAL") {
     // The LOCAL option is the sysop's own word that the terminal is theirs.
-    d.pf.terminal.CallerLineKnown(-1);
+    d.pf.terminal.CallerLineKnown(-1, true);
     LocalLogin(d);
     return;
   }
@@ -276,13 +280,19 @@ void ReadDropFile(frame::Door& d) {
   // Only this door writes its drop file back: temporaries beside it are a killed door's.
   files::RemoveStaleTemporaries(d.st.DropFilePath);
   LineFacts facts;
-  // Standard input is never taken for the sysop's own terminal (stdinIsSysop stays false): a
-  // sysop trying the door by hand looks the same as a board running it on the caller's pty.
-  facts.stdioNamed = d.pf.settings.LinePath(1) == "-";
+  // Standard input is taken for the sysop's own terminal only on the sysop's word: a sysop
+  // trying the door by hand looks the same as a board running it on the caller's pty.
+  const platform::Settings& settings = d.pf.settings;
+  facts.stdioNamed = settings.LinePath(1) == "-";
+  facts.lineNamed = settings.lines.contains(1);
+  facts.stdinIsSysop = settings.sysopScreenOn && platform::IsControllingTerminal(STDIN_FILENO) &&
+                       platform::IsControllingTerminal(STDOUT_FILENO);
   std::string problem;
   DropFileRead read = ReadAndParseDropFile(*format, d.st, facts, problem);
   if (!problem.empty()) RefuseDropFile(d, problem);
-  if (d.st.BaudRate == 1 && d.pf.serial.StandardIoIsALine()) CallerOnStandardIo(d.st, read);
+  const bool sysopAtTheTerminal = facts.stdinIsSysop && !facts.stdioNamed;
+  if (d.st.BaudRate == 1 && !sysopAtTheTerminal && d.pf.serial.StandardIoIsALine())
+    CallerOnStandardIo(d.st, read);
   if (!read.lineName.empty()) d.pf.serial.NameLine(d.st.ComPort, read.lineName);
   CompleteDoorState(d, format->defaults);
 }

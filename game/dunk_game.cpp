@@ -14,6 +14,13 @@ namespace game {
 namespace {
 
 constexpr const char* kNotSavedText = "Sorry, your score could not be saved.";
+constexpr const char* kNobodyText = "There is nobody to dunk yet!";
+
+bool AnyoneToDunk(const Game& g) {
+  for (const gamedata::SysopEntry& e : g.sysops)
+    if (!e.number.empty()) return true;
+  return false;
+}
 
 // Asks until the caller names a sysop; returns the slot.
 int ChooseSysop(frame::Door& d, const Game& g) {
@@ -87,6 +94,17 @@ int DrawOneToTen(frame::Door& d) {
 }
 
 void DunkGame(frame::Door& d, Game& g) {
+  // Only an answer that matches a number text picks a sysop, and an empty one never does: with
+  // no number in SYSOP.DAT the question would ask for ever.
+  if (!AnyoneToDunk(g)) {
+    output::ClearScreen(d.screen);
+    output::NewLines(d.screen, 1);
+    output::DoorPrint(d.screen, kNobodyText, 0, 1, 12);
+    output::NewLines(d.screen, 1);
+    frame::TellSysop(d, "SYSOP.DAT lists no sysop to dunk");
+    PressPause(d);
+    return;
+  }
   int slot = ChooseSysop(d, g);
   // From here until the save, an ending of the door frame cuts the game short.
   d.session.hits = frame::HitsOutcome::kCutShort;

@@ -27,7 +27,9 @@ std::vector<std::string> TitleLines();
 void LoadGameData(frame::Door& d, Game& g);
 // The main menu until the caller leaves or a dunk game ends.
 [[noreturn]] void MainMenu(frame::Door& d, Game& g);
-[[noreturn]] void DunkGame(frame::Door& d, Game& g);
+// Ends the door after the fifth ball; returns to the menu only when SYSOP.DAT lists nobody
+// (the caller is told so).
+void DunkGame(frame::Door& d, Game& g);
 void OrderOfWetness(frame::Door& d, const Game& g);
 
 // One listing line: number, blank, first text, four blanks, second text, four blanks, signed count.

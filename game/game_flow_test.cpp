@@ -242,6 +242,23 @@ TEST_F(GameFolder, LocalRunTitleMenuListingAndExit) {
   EXPECT_EQ(dir_.Read("SYSOP.DAT"), kSysops);  // only a finished dunk game writes it
 }
 
+// A SYSOP.DAT with no sysop in it (every number empty, as when the file is missing): the caller
+// is told and is back at the menu, where leaving still works; nothing is written.
+TEST_F(GameFolder, NobodyToDunkGoesBackToTheMenu) {
+  const std::string sysops = "\"\",\"\",\"\",0\r\n\"\",\"Nameless\",\"\",4\r\n";
+  dir_.Write("SYSOP.DAT", sysops);
+  std::vector<std::string> keys = LocalStartKeys();
+  keys.insert(keys.end(), {"1", "\r", " ",  // Dunk a Sysop: nobody, and its pause
+                           "3", "\r"});     // back at the menu: leave
+  Type(keys);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { RunGame(t_.door, "DOORCONF.CFG LOCAL"); }), 0);
+  EXPECT_TRUE(t_.terminal.keys.empty());
+  EXPECT_GT(ScreensShowing("There is nobody to dunk yet!", 12), 0);
+  EXPECT_GT(ScreensShowing("Thank You for Playing Splashtank", 9), 0);
+  EXPECT_EQ(dir_.Read("SYSOP.DAT"), sysops);
+  EXPECT_EQ(t_.log.Count("SYSOP.DAT lists no sysop to dunk"), 1);
+}
+
 TEST_F(GameFolder, AnsiCallerGetsTheColourScreensAndNoLoadingLines) {
   for (const char* f : {"DUNK", "HIT", "MISS"})
     dir_.Write(std::string(f) + "G", "\x1b[1;36m" + std::string(f) + " IN COLOUR\r\n");

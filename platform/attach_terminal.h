@@ -51,7 +51,9 @@ class AttachTerminal : public SysopTerminal {
   bool KeysQueued() const override { return !keys_.empty() || inner_->KeysQueued(); }
   // Opens the node's socket (once); a stale socket is replaced only when no door answers on it.
   void SetNode(int node) override;
-  void CallerLineKnown(int callerFd) override { inner_->CallerLineKnown(callerFd); }
+  void CallerLineKnown(int callerFd, bool sysopsTerminal) override {
+    inner_->CallerLineKnown(callerFd, sysopsTerminal);
+  }
 
   const std::string& SocketPath() const { return path_; }  // "" while none is open
   const std::string& Problem() const { return problem_; }  // why no socket could be opened

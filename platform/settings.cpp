@@ -60,6 +60,8 @@ Settings SettingsFrom(const char* const* environment) {
       s.headless = value == "1";
     } else if (name == "SPLASH_SHELL") {
       s.shellOn = strcasecmp(value.c_str(), "on") == 0;
+    } else if (name == "SPLASH_SYSOP_SCREEN") {
+      s.sysopScreenOn = strcasecmp(value.c_str(), "on") == 0;
     } else if (name == "TERM") {
       s.term = value;
     } else if (name == "SHELL") {

@@ -17,6 +17,10 @@ struct Settings {
   // SPLASH_SHELL=on (any case): the sysop's F5 opens a shell. Off unless set so: whoever holds
   // the local keys gets a shell as the door's user, and on a headless board that could be anyone.
   bool shellOn = false;
+  // SPLASH_SYSOP_SCREEN=on (any case): the door's terminal is the sysop's. A session with a drop
+  // file opens the sysop's screen there only then: the door cannot tell a sysop's terminal from
+  // the caller's pty a board left as its controlling terminal.
+  bool sysopScreenOn = false;
   std::string term;   // TERM: the sysop's terminal type
   std::string shell;  // SHELL: the sysop's shell
 

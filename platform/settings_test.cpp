@@ -54,19 +54,22 @@ TEST(Settings, TheFirstOfANameSetTwiceCounts) {
 TEST(Settings, SwitchesTakeOnlyTheirOneValue) {
   const struct {
     const char* entry;
-    bool headless, shellOn;
+    bool headless, shellOn, sysopScreenOn;
   } cases[] = {
-      {"SPLASH_HEADLESS=1", true, false}, {"SPLASH_HEADLESS=yes", false, false},
-      {"SPLASH_HEADLESS=", false, false}, {"SPLASH_SHELL=on", false, true},
-      {"SPLASH_SHELL=ON", false, true},   {"SPLASH_SHELL=On", false, true},
-      {"SPLASH_SHELL=", false, false},    {"SPLASH_SHELL=off", false, false},
-      {"SPLASH_SHELL=1", false, false},   {"SPLASH_SHELL=yes", false, false},
-      {"SPLASH_SHELL=on ", false, false},
+      {"SPLASH_HEADLESS=1", true, false, false},        {"SPLASH_HEADLESS=yes", false, false, false},
+      {"SPLASH_HEADLESS=", false, false, false},        {"SPLASH_SHELL=on", false, true, false},
+      {"SPLASH_SHELL=ON", false, true, false},          {"SPLASH_SHELL=On", false, true, false},
+      {"SPLASH_SHELL=", false, false, false},           {"SPLASH_SHELL=off", false, false, false},
+      {"SPLASH_SHELL=1", false, false, false},          {"SPLASH_SHELL=yes", false, false, false},
+      {"SPLASH_SHELL=on ", false, false, false},        {"SPLASH_SYSOP_SCREEN=on", false, false, true},
+      {"SPLASH_SYSOP_SCREEN=ON", false, false, true},   {"SPLASH_SYSOP_SCREEN=1", false, false, false},
+      {"SPLASH_SYSOP_SCREEN=off", false, false, false}, {"SPLASH_SYSOP_SCREEN=", false, false, false},
   };
   for (const auto& c : cases) {
     Settings s = From({c.entry});
     EXPECT_EQ(s.headless, c.headless) << c.entry;
     EXPECT_EQ(s.shellOn, c.shellOn) << c.entry;
+    EXPECT_EQ(s.sysopScreenOn, c.sysopScreenOn) << c.entry;
   }
 }
 

@@ -413,10 +413,10 @@ class OnceLineKnown : public SysopTerminal {
   bool Attached() const override { return inner_->Attached(); }
   void WaitFds(std::vector<WaitFd>& fds) override { inner_->WaitFds(fds); }
   bool KeysQueued() const override { return inner_->KeysQueued(); }
-  void CallerLineKnown(int callerFd) override {
+  void CallerLineKnown(int callerFd, bool sysopsTerminal) override {
     if (decided_) return;
     decided_ = true;
-    inner_ = OpenSysopTerminal(settings_, callerFd);
+    if (sysopsTerminal) inner_ = OpenSysopTerminal(settings_, callerFd);
   }
 
  private:

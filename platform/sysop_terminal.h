@@ -51,10 +51,12 @@ class SysopTerminal {
   virtual void SetNode(int /*node*/) {}
   // Why the screen cannot be watched from another terminal, once SetNode tried; "" when it can.
   virtual std::string AttachProblem() const { return ""; }
-  // The door knows where its caller is: callerFd is the caller's line, -1 in local mode. A
+  // The door knows where its caller is: callerFd is the caller's line, -1 in local mode.
+  // sysopsTerminal: the sysop said the door's terminal is theirs (the LOCAL option, or
+  // SPLASH_SYSOP_SCREEN=on); without that word it may be a caller's and stays headless. A
   // terminal that waited for this opens the sysop's screen now, unless the controlling terminal
-  // is that line; a terminal made open (or headless) ignores it.
-  virtual void CallerLineKnown(int /*callerFd*/) {}
+  // is the caller's line; a terminal made open (or headless) ignores it.
+  virtual void CallerLineKnown(int /*callerFd*/, bool /*sysopsTerminal*/) {}
 };
 
 // ncursesw on the controlling terminal; headless when the settings ask for it, when there is
@@ -62,8 +64,9 @@ class SysopTerminal {
 // (callerFd, -1 if none; else any line the settings name).
 std::unique_ptr<SysopTerminal> OpenSysopTerminal(const Settings& settings, int callerFd);
 std::unique_ptr<SysopTerminal> HeadlessTerminal();
-// Headless until CallerLineKnown, then OpenSysopTerminal(callerFd): the door's own screen is
-// never opened on a terminal before the door knows whether that terminal is its caller's.
+// Headless until CallerLineKnown, then OpenSysopTerminal(callerFd) if the sysop said the
+// terminal is theirs: the door's own screen is never opened on a terminal before the door
+// knows whether that terminal is its caller's, nor ever on the sysop's guess.
 // The settings must outlive it.
 std::unique_ptr<SysopTerminal> SysopTerminalOnceLineKnown(const Settings& settings);
 

@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
+import fcntl
 import time
 import unittest
 import pty
@@ -64,7 +66,7 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
     def env(self):
         e = dict(os.environ, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""), TZ="UTC", TERM="xterm",
                  SPLASH_GAME=self.board.dir, TMPDIR=self.tmp, SHELL=self.shell, SPLASH_SHELL="on")
-        for name in ("SPLASH_COM1", "SPLASH_HEADLESS", "TMUX"):
+        for name in ("SPLASH_COM1", "SPLASH_HEADLESS", "SPLASH_SYSOP_SCREEN", "TMUX"):
             e.pop(name, None)
         return e
 
@@ -147,7 +149,7 @@ class SysopF5OnTheSysopsTerminal(unittest.TestCase):
         self.socket = "splash-f5-%d-%d" % (os.getpid(), self.starts)
         script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
-        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC")
+        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC", SPLASH_SYSOP_SCREEN="on")
         for name in ("TMUX", "SPLASH_HEADLESS", "SPLASH_SHELL"):
             env.pop(name, None)
         if shell_setting is not None:
@@ -201,6 +203,195 @@ class SysopF5OnTheSysopsTerminal(unittest.TestCase):
                 self.caller.send("1\r")
                 self.caller.wait_for("Press <ENTER> to throw a ball", since=pos)
                 self.tearDown()
+
+
+class PipedCaller(Caller):
+    """A caller whose bytes the board passes through pipes: the door's standard input and output."""
+
+    def __init__(self):
+        self.door_in, self.to_door = os.pipe()
+        self.master, self.door_out = os.pipe()  # the reader reads what the door writes
+        self.slave = None
+        self.render = False
+        self.raw = bytearray()
+        self.lock = threading.Lock()
+        self.closed = False
+        self.first_byte_at = None
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def send(self, data):
+        os.write(self.to_door, data.encode("cp437") if isinstance(data, str) else data)
+
+    def hangup(self):
+        """The caller drops the line: both pipes close at the board's end."""
+        super().hangup()
+        try:
+            os.close(self.to_door)
+        except OSError:
+            pass
+
+    def close(self):
+        self.hangup()
+        for fd in (self.door_in, self.door_out):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def ctty_from(path):
+    """In the door's child (a session of its own): the terminal at path becomes the controlling
+    terminal, whatever standard input is."""
+    def make():
+        fd = os.open(path, os.O_RDWR)
+        fcntl.ioctl(fd, termios.TIOCSCTTY, 0)
+        os.close(fd)
+    return make
+
+
+class SysopScreenOnlyOnTheSysopsWord(unittest.TestCase):
+    """A drop-file session whose controlling terminal is the caller's pty, while the door's line
+    is elsewhere: a serial port the drop file names (a pty stands in for /dev/ttyS0), or pipes
+    the board passes the caller's bytes through. Without SPLASH_SYSOP_SCREEN=on nothing of the
+    sysop's reaches that pty; with it, the screen is there (so the test would see one)."""
+
+    def setUp(self):
+        self.board = Board()
+        self.board.config("DOOR.SYS", "DOORCONF.CFG")
+        self.tmp = tempfile.mkdtemp(prefix="splash-screen-word-")
+        self.marker = os.path.join(self.tmp, "SHELL-RAN")
+        self.shell = os.path.join(self.tmp, "marker-shell")
+        with open(self.shell, "w") as f:
+            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
+        os.chmod(self.shell, 0o755)
+
+    def tearDown(self):
+        self.board.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_door(self, how, setting, sysop_keys=True):
+        """Plays to the sysop-number question on the door's line, types every sysop key on the
+        controlling pty, answers, hangs up; returns what the controlling pty received."""
+        ctty = Caller()  # raw: a key typed there is not echoed back by the pty itself
+        line = PipedCaller() if how == "pipes" else Caller()
+        env = dict(os.environ, TZ="UTC", TERM="xterm", SHELL=self.shell, SPLASH_SHELL="on")
+        for name in ("SPLASH_HEADLESS", "SPLASH_SYSOP_SCREEN", "TMUX"):
+            env.pop(name, None)
+        if setting is not None:
+            env["SPLASH_SYSOP_SCREEN"] = setting
+        if how == "pipes":
+            env["SPLASH_COM1"] = "-"
+            stdin, stdout = line.door_in, line.door_out
+        else:
+            env["SPLASH_COM1"] = line.slave_name  # the port DOOR.SYS "COM1:" names
+            stdin = stdout = ctty.slave
+        self.board.write("DOOR.SYS", door_sys(port="COM1:"))
+        proc = subprocess.Popen([SPLASH, "DOORCONF.CFG", "DROPFILE=DOOR.SYS"], cwd=self.board.dir, env=env,
+                                stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=ctty_from(ctty.slave_name))
+        try:
+            if how == "pipes":
+                os.close(line.door_in)
+                os.close(line.door_out)
+                line.door_in = line.door_out = -1
+            pos = to_sysop_prompt(line)
+            time.sleep(0.5)  # a screen, had one opened, has drawn the prompt by now
+            for key in SYSOP_KEYS if sysop_keys else ():
+                ctty.send(key)
+                time.sleep(0.05)
+            time.sleep(0.5)
+            self.assertIsNone(proc.poll(), "no key on the controlling pty may end the door")
+            line.send("1\r")
+            line.wait_for("Press <ENTER> to throw a ball", since=pos)
+            line.hangup()
+            status, err = finish(proc)
+            self.assertEqual(status, 0, err)
+            return ctty.text()
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+            line.close()
+            ctty.close()
+
+    def test_nothing_of_the_sysops_on_the_callers_pty_without_the_setting(self):
+        for how in ("serial port", "pipes"):
+            for setting in (None, "off"):
+                with self.subTest(line=how, setting=setting):
+                    seen = self.run_door(how, setting)
+                    self.assertEqual(seen, "", "the sysop's screen went to the caller's pty")
+                    self.assertFalse(os.path.exists(self.marker), "a key on the caller's pty opened the shell")
+
+    def test_the_setting_opens_the_screen_there(self):
+        for how in ("serial port", "pipes"):
+            with self.subTest(line=how):
+                seen = self.run_door(how, "on", sysop_keys=False)
+                self.assertIn("Timeleft", seen)
+                self.assertIn("JOHN SMITH", seen)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class BoardsLocalLogonOnTheSysopsTerminal(unittest.TestCase):
+    """DOOR.SYS "COM0:" and DOOR32.SYS 0/-1 run by hand in a terminal (tmux): with
+    SPLASH_SYSOP_SCREEN=on the local logon with the status line and F8; without it the
+    terminal is served as a caller's line."""
+
+    def start(self, drop_name, drop_bytes, setting):
+        self.board = Board()
+        self.board.config(drop_name, "DOORCONF.CFG")
+        self.board.write(drop_name, drop_bytes)
+        self.starts = getattr(self, "starts", 0) + 1
+        self.socket = "splash-word-%d-%d" % (os.getpid(), self.starts)
+        script = "cd %s && %s DOORCONF.CFG; echo EXIT=$?; sleep 60" % (
+            shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)))
+        env = dict(os.environ, TZ="UTC")
+        for name in ("TMUX", "SPLASH_HEADLESS", "SPLASH_COM1", "SPLASH_SYSOP_SCREEN"):
+            env.pop(name, None)
+        if setting is not None:
+            env["SPLASH_SYSOP_SCREEN"] = setting
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
+
+    def stop(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.board.close()
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def wait_screen(self, text, timeout=15.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.tmux("capture-pane", "-p")
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        self.fail("%r never on the screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
+
+    def test_local_logon_with_the_setting_and_a_caller_without(self):
+        drops = {"DOOR.SYS COM0:": ("DOOR.SYS", door_sys(port="COM0:")),
+                 "DOOR32.SYS 0/-1": ("DOOR32.SYS", door32_sys(0, -1))}
+        for what, (name, data) in drops.items():
+            for setting in ("on", None):
+                with self.subTest(drop=what, setting=setting):
+                    self.start(name, data, setting)
+                    try:
+                        shown = self.wait_screen("ANY KEY")
+                        if setting == "on":
+                            self.assertIn("Timeleft", shown)  # the status line
+                            self.assertIn("JOHN SMITH", shown)
+                            self.tmux("send-keys", "F8")
+                            self.assertIn("EXIT=0", self.wait_screen("EXIT="))
+                        else:
+                            self.assertNotIn("Timeleft", shown)
+                            time.sleep(0.3)
+                            self.tmux("send-keys", "F8")
+                            time.sleep(0.5)
+                            self.assertNotIn("EXIT=", self.tmux("capture-pane", "-p"),
+                                             "F8 from a caller's line ended the door")
+                    finally:
+                        self.stop()
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ class DisplayAbort(unittest.TestCase):
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         self.socket = "splash-abort-%d" % os.getpid()
-        env = dict(os.environ, TZ="UTC", SPLASH_COM1=os.ttyname(self.slave))
+        env = dict(os.environ, TZ="UTC", SPLASH_COM1=os.ttyname(self.slave), SPLASH_SYSOP_SCREEN="on")
         env.pop("SPLASH_HEADLESS", None)
         env.pop("TMUX", None)
         script = "cd %s && exec %s %s" % (self.board.dir, SPLASH, cfg)

@@ -28,7 +28,9 @@ class HostileCallerOnTheSysopScreen(unittest.TestCase):
         script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
         # The shell on: the caller's F5 must still reach none.
-        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL="/bin/sh", SPLASH_SHELL="on")
+        # The sysop says this terminal is theirs, so a drop-file session shows its screen there.
+        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL="/bin/sh", SPLASH_SHELL="on",
+                   SPLASH_SYSOP_SCREEN="on")
         env.pop("TMUX", None)
         env.pop("SPLASH_HEADLESS", None)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)

@@ -51,8 +51,9 @@ class FakeTerminal : public platform::SysopTerminal {
   // Stands in for keys an attached sysop's connection already delivered.
   bool KeysQueued() const override { return queued; }
   std::string AttachProblem() const override { return attachProblem; }
-  void CallerLineKnown(int callerFd) override {
+  void CallerLineKnown(int callerFd, bool sysopsTerminal) override {
     callerLines.push_back(callerFd);
+    sysopsWord.push_back(sysopsTerminal);
     if (onLineKnown) onLineKnown();
   }
 
@@ -71,6 +72,7 @@ class FakeTerminal : public platform::SysopTerminal {
   std::string attachProblem;      // why splash-attach could not reach the door
   std::function<void()> onShell;  // runs "inside" the shell
   std::vector<int> callerLines;   // what CallerLineKnown was told, in order
+  std::vector<bool> sysopsWord;   // and whether the sysop said the terminal is theirs
   std::function<void()> onLineKnown;
 
  private:
