@@ -237,6 +237,49 @@ TEST(FileLock, OnlyWhoMayWriteItCanHoldIt) {
   EXPECT_EQ(said2, lock + ": Permission denied");
 }
 
+// A node that waited on a lock file another node then replaced holds the lock on the new file,
+// never on the old one nobody else will look at.
+TEST(FileLock, AWaiterFollowsALockFileReplacedUnderIt) {
+  TempFolder t;
+  const std::string lock = t.File("SYSOP.LCK");
+  t.Write("SYSOP.LCK", "");
+  int old = ::open(lock.c_str(), O_RDWR);
+  ASSERT_GE(old, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(old, F_OFD_SETLK, &fl), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t waiter = ::fork();
+  ASSERT_GE(waiter, 0);
+  if (waiter == 0) {
+    ::close(old);  // the child's copy would keep the old lock
+    FileLock l(lock, 5000);
+    char said = l.Held() ? 'y' : 'n';
+    (void)!::write(fds[1], &said, 1);
+    for (;;) ::pause();
+  }
+  ::usleep(100 * 1000);  // the waiter is waiting on the old file
+  t.Write("SYSOP.LCK.new", "");
+  ASSERT_EQ(::rename(t.File("SYSOP.LCK.new").c_str(), lock.c_str()), 0);
+  ::close(old);
+  char said = 0;
+  ASSERT_EQ(::read(fds[0], &said, 1), 1);
+  EXPECT_EQ(said, 'y');
+  int now = ::open(lock.c_str(), O_RDWR);
+  ASSERT_GE(now, 0);
+  fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(now, F_OFD_SETLK, &fl), -1) << "the waiter holds the file now at the name";
+  ::close(now);
+  ::kill(waiter, SIGKILL);
+  ::waitpid(waiter, nullptr, 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 // Boards whose nodes run as several users of one group share SYSOP.DAT through the group: the
 // lock follows the data file's group when that group may write it, and nobody else.
 TEST(FileLock, AGroupThatMayWriteTheDataMayHoldTheLock) {
