@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   // A crash gives the caller's line and the sysop's terminal back and ends as an internal failure.
   platform::InstallFaultHandlers(frame::kExitFault);
   platform::SystemClock clock;
-  platform::TermiosDeviceFactory devices(settings);
+  platform::TermiosDeviceFactory devices(settings, clock);
   // Telnet on sockets, and the caller's character set (SPLASH_CHARSET=utf8 for UTF-8 terminals).
   serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(settings.charset.c_str()));
   platform::PollWaiter waiter;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -164,6 +165,17 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_FALSE(error.empty());
 }
 
+// A clock whose pauses take no time.
+struct PausingClock : MonotonicClock {
+  int64_t MonotonicMs() const override { return now; }
+  void Pause(int ms) override {
+    now += ms;
+    longestPause = std::max(longestPause, ms);
+  }
+  int64_t now = 0;
+  int longestPause = 0;
+};
+
 TEST_F(FilesTest, FileLockExcludesASecondHolder) {
   std::string lock = t.File("sysop.lck");
   int ready[2];
@@ -185,6 +197,17 @@ TEST_F(FilesTest, FileLockExcludesASecondHolder) {
   {
     FileLock second(lock, 200);
     EXPECT_FALSE(second.Held());
+  }
+  {
+    // The wait is read on the clock handed in: a fake one runs the whole ten seconds at once.
+    PausingClock clock;
+    FileLock timed(lock, 10000, {}, clock);
+    EXPECT_FALSE(timed.Held());
+    EXPECT_NE(timed.Error().find("still locked by another program after 10 seconds"), std::string::npos)
+        << timed.Error();
+    EXPECT_GE(clock.now, 10000);
+    EXPECT_LE(clock.now, 10000 + 20);
+    EXPECT_LE(clock.longestPause, 20) << "a waiting lock looks again at least every 20 ms";
   }
   b = 0;
   ASSERT_EQ(write(release[1], &b, 1), 1);

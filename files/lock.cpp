@@ -1,13 +1,11 @@
 #include "files/lock.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "files/descriptor.h"
@@ -17,12 +15,6 @@
 namespace files {
 
 namespace {
-
-int64_t NowMs() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 struct flock WholeFile(short type) {
   struct flock fl {};
@@ -123,7 +115,7 @@ int FileLock::Open(const std::string& path, std::string_view guarded) {
   return fd;
 }
 
-FileLock::FileLock(std::string_view lockPath, int waitMs, std::string_view guarded) {
+FileLock::FileLock(std::string_view lockPath, int waitMs, std::string_view guarded, MonotonicClock& clock) {
   std::string resolved = ResolvePath(lockPath);
   // The folder's own links follow the one rule; the lock file itself is never a link.
   std::string path = resolved, folder = FolderPart(resolved);
@@ -132,7 +124,7 @@ FileLock::FileLock(std::string_view lockPath, int waitMs, std::string_view guard
     if (!FollowLinks(folder, real, &error_)) return;
     path = JoinPath(real, resolved.substr(resolved.rfind('/') + 1));
   }
-  int64_t deadline = NowMs() + waitMs;
+  int64_t deadline = clock.MonotonicMs() + waitMs;
   int fd = -1;
   for (;;) {
     if (fd < 0 && (fd = Open(path, guarded)) < 0) return;
@@ -162,13 +154,13 @@ FileLock::FileLock(std::string_view lockPath, int waitMs, std::string_view guard
       fd_ = fd;
       return;
     }
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - clock.MonotonicMs();
     if (left <= 0) {
       std::string waited = waitMs >= 1000 ? " after " + std::to_string(waitMs / 1000) + " seconds" : "";
       error_ = FileError(path, "still locked by another program" + waited);
       break;
     }
-    poll(nullptr, 0, static_cast<int>(left < 20 ? left : 20));
+    clock.Pause(static_cast<int>(left < 20 ? left : 20));
     if (!StillAtName(fd, path)) {
       ::close(fd);
       fd = -1;

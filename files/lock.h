@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/monotonic_clock.h"
+
 namespace files {
 
 // Takes an exclusive fcntl write lock (open-file-description lock where the kernel has it) on the
@@ -15,11 +17,12 @@ namespace files {
 // device never makes the door create or open anything else. A lock file others may read (older
 // versions made it 0644) is replaced by a private one under the lock, since a reader could hold
 // a read lock that keeps every save out. Waits for another holder at most
-// waitMs; when the lock is not held, Error() says why ("path: reason", with the reason the system
-// gave).
+// waitMs by the clock given (the door's; the system's by default); when the lock is not held, Error() says
+// why ("path: reason", with the reason the system gave).
 class FileLock {
  public:
-  explicit FileLock(std::string_view lockPath, int waitMs = 10000, std::string_view guarded = {});
+  explicit FileLock(std::string_view lockPath, int waitMs = 10000, std::string_view guarded = {},
+                    MonotonicClock& clock = SystemMonotonicClock());
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

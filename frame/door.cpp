@@ -27,7 +27,7 @@ void CloseFromBelow(void* door, bool callerGone) {
 Door::Door(platform::Platform& p)
     : pf(p),
       win(video),
-      com(p.serial),
+      com(p.serial, p.clock, p.waiter),
       minutes{p.clock, time, st.EndMinute, st.MinutesLeft, st.CreditMinutes, st.DoorStartTime},
       link{p.clock,
            p.waiter,

@@ -65,7 +65,7 @@ void SaveHits(frame::Door& d, Game& g, int slot, int hits) {
   // The slot came from the caller's choice among the ten.
   SPLASH_INVARIANT(slot >= 1 && slot <= gamedata::kSlots);
   d.session.hitCount = hits;
-  if (gamedata::AddDunks(files::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved)) {
+  if (gamedata::AddDunks(files::ResolvePath("SYSOP.DAT"), slot, hits, &error, &saved, d.pf.clock)) {
     g.sysops = saved;
     d.session.hits = frame::HitsOutcome::kSaved;
     return;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/monotonic_clock.h"
+
 namespace gamedata {
 
 constexpr int kSlots = 10;
@@ -79,9 +81,10 @@ std::string WrittenSysopFile(const SysopList& list);
 // writing it whole through a temporary file and rename. The count stops at 32767. A SYSOP.DAT
 // that is a symbolic link is saved where it leads, with the lock beside that file; temporary
 // files a killed save left there are removed first. *saved (when given) receives the list as
-// written. False with "path: reason" on failure; the old file is then untouched.
+// written. False with "path: reason" on failure; the old file is then untouched. The wait for
+// another node's lock is read on the clock given.
 bool AddDunks(std::string_view path, int slot, int hits, std::string* error = nullptr,
-              SysopList* saved = nullptr);
+              SysopList* saved = nullptr, files::MonotonicClock& clock = files::SystemMonotonicClock());
 
 // Appends one record to SYSOP.DNK (where its link leads) under the same lock (file created when
 // missing).

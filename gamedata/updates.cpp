@@ -24,14 +24,15 @@ std::string LockPathFor(std::string_view dataPath) {
   return files::JoinPath(files::FolderPart(dataPath), "SYSOP.LCK");
 }
 
-bool AddDunks(std::string_view path, int slot, int hits, std::string* error, SysopList* saved) {
+bool AddDunks(std::string_view path, int slot, int hits, std::string* error, SysopList* saved,
+              files::MonotonicClock& clock) {
   if (slot < 1 || slot > kSlots) {
     if (error) *error = "slot " + std::to_string(slot) + " is not 1 to 10";
     return false;
   }
   std::string real;
   if (!RealPath(path, real, error)) return false;
-  files::FileLock lock(LockPathFor(real), 10000, real);
+  files::FileLock lock(LockPathFor(real), 10000, real, clock);
   if (!lock.Held()) {
     if (error) *error = lock.Error();
     return false;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -29,11 +30,8 @@ void RemoveSocketAtExit() {
   if (gLiveAttach != nullptr) gLiveAttach->RemoveSocket();
 }
 
-int64_t NowMs() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// The machine's clock: the frame timer is a real timer.
+int64_t NowMs() { return TheSystemClock().MonotonicMs(); }
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);

@@ -15,10 +15,9 @@ WallTime SystemClock::Now() const {
   return last_;
 }
 
-int64_t SystemClock::MonotonicMs() const {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+Clock& TheSystemClock() {
+  static SystemClock clock;
+  return clock;
 }
 
 std::string TimeText(const WallTime& t) {

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "files/monotonic_clock.h"
+
 namespace platform {
 
 struct WallTime {
@@ -12,24 +14,28 @@ struct WallTime {
   int hour = 0, minute = 0, second = 0;
 };
 
-class Clock {
+// The door's one clock: every reading of time goes through one (the monotonic part, with its
+// pause, is what the waits below the door use too).
+class Clock : public files::MonotonicClock {
  public:
-  virtual ~Clock() = default;
-  virtual WallTime Now() const = 0;         // local time of day and date
-  virtual int64_t MonotonicMs() const = 0;  // never steps; for deadlines and waits
+  virtual WallTime Now() const = 0;  // local time of day and date
 };
 
-// Local time through localtime_r and CLOCK_MONOTONIC.
+// Local time through localtime_r; the monotonic clock is the system's.
 class SystemClock : public Clock {
  public:
   WallTime Now() const override;
-  int64_t MonotonicMs() const override;
+  int64_t MonotonicMs() const override { return files::SystemMonotonicClock().MonotonicMs(); }
+  void Pause(int ms) override { files::SystemMonotonicClock().Pause(ms); }
 
  private:
   // The local time of the last second asked for: the status line asks on every printed line.
   mutable time_t lastSecond_ = -1;
   mutable WallTime last_{};
 };
+
+// The machine's clock, for the parts a program builds before its own clock is at hand.
+Clock& TheSystemClock();
 
 inline int SecondsPastMidnight(const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 std::string TimeText(const WallTime& t);  // "HH:MM:SS"

@@ -24,6 +24,7 @@ class FixedClock : public Clock {
  public:
   WallTime Now() const override { return {2026, 12, 23, 9, 5, 7}; }
   int64_t MonotonicMs() const override { return 0; }
+  void Pause(int) override {}
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -4,10 +4,12 @@
 
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 // Returns when fd's output queue (TIOCOUTQ: terminals and TCP sockets) is empty, when the
-// queue cannot be asked for, when farEndGone() says so, or after timeoutMs.
-void WaitOutputQueueEmpty(int fd, int timeoutMs, const std::function<bool()>& farEndGone);
+// queue cannot be asked for, when farEndGone() says so, or after timeoutMs by the clock.
+void WaitOutputQueueEmpty(int fd, int timeoutMs, const std::function<bool()>& farEndGone, Clock& clock);
 
 }  // namespace platform

@@ -145,7 +145,7 @@ bool IsTerminalDevice(dev_t device) {
 
 class TermiosDevice : public SerialDevice {
  public:
-  TermiosDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  TermiosDevice(int fd, std::string path, Clock& clock) : fd_(fd), path_(std::move(path)), clock_(clock) {
     haveTermios_ = tcgetattr(fd_, &saved_) == 0;
     haveModemLines_ = ioctl(fd_, TIOCMGET, &savedLines_) == 0;
     struct termios back = ClosingModes();
@@ -213,7 +213,8 @@ class TermiosDevice : public SerialDevice {
 
   void Drain(int timeoutMs) override {
     if (fd_ < 0 || hungUp_) return;
-    WaitOutputQueueEmpty(fd_, timeoutMs, [this] { return FarEndGone(); });
+    WaitOutputQueueEmpty(
+        fd_, timeoutMs, [this] { return FarEndGone(); }, clock_);
   }
 
   void Suspend() override { suspended_ = true; }
@@ -268,6 +269,7 @@ class TermiosDevice : public SerialDevice {
 
   struct termios saved_ {};
   FaultRestore fault_;  // a crash puts the found settings back too
+  Clock& clock_;
   bool haveTermios_ = false;
   int savedLines_ = 0;
   bool haveModemLines_ = false;
@@ -298,7 +300,7 @@ std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
       problem_ = (path == "-" ? std::string("standard input/output") : path) + ": " + why;
       return nullptr;
     }
-    return OpenStreamDevice(path);
+    return OpenStreamDevice(path, *clock_);
   }
   // O_NONBLOCK: a real UART's open would otherwise wait for carrier.
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -311,7 +313,7 @@ std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<TermiosDevice>(fd, path);
+  return std::make_unique<TermiosDevice>(fd, path, *clock_);
 }
 
 bool TermiosDeviceFactory::StandardIoIsALine() const {

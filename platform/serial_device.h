@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -87,7 +88,9 @@ class SerialDeviceFactory {
 class TermiosDeviceFactory : public SerialDeviceFactory {
  public:
   TermiosDeviceFactory() = default;
-  explicit TermiosDeviceFactory(Settings settings) : settings_(std::move(settings)) {}
+  // The lines the settings name; the lines' drains wait by the clock.
+  explicit TermiosDeviceFactory(Settings settings, Clock& clock = TheSystemClock())
+      : settings_(std::move(settings)), clock_(&clock) {}
   std::unique_ptr<SerialDevice> Open(int port) override;
   void NameLine(int port, const std::string& name) override { named_[port] = name; }
   std::string OpenProblem() const override { return problem_; }
@@ -101,6 +104,7 @@ class TermiosDeviceFactory : public SerialDeviceFactory {
 
  private:
   Settings settings_;
+  Clock* clock_ = &TheSystemClock();
   std::map<int, std::string> named_;
   std::string problem_;
 };

@@ -25,7 +25,7 @@ namespace {
 // as it is. Neither is closed: the board owns them and may still need them after the door.
 class StreamDevice : public SerialDevice {
  public:
-  StreamDevice(int in, int out) : in_(in), out_(out) {
+  StreamDevice(int in, int out, Clock& clock) : in_(in), out_(out), clock_(clock) {
     struct stat st {};
     socket_ = fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
     // The door gathers its output itself; Nagle's wait for an acknowledgement would hold back
@@ -102,7 +102,8 @@ class StreamDevice : public SerialDevice {
 
   void Drain(int timeoutMs) override {
     if (restored_ || hungUp_) return;
-    WaitOutputQueueEmpty(out_, timeoutMs, [this] { return FarEndGone(); });
+    WaitOutputQueueEmpty(
+        out_, timeoutMs, [this] { return FarEndGone(); }, clock_);
   }
 
   void Suspend() override { suspended_ = true; }
@@ -146,6 +147,7 @@ class StreamDevice : public SerialDevice {
   bool socket_ = false, tty_ = false, haveTermios_ = false;
   struct termios saved_ {};
   FaultRestore fault_, faultOut_;
+  Clock& clock_;
   int inFlags_ = -1, outFlags_ = -1;
   bool hungUp_ = false, suspended_ = false, restored_ = false;
   std::string problem_;
@@ -189,14 +191,14 @@ bool IsSocketDescriptor(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name) {
+std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name, Clock& clock) {
   if (!StreamLineProblem(name).empty()) return nullptr;
   int fd = StreamLineFd(name);
-  if (name == "-") return std::make_unique<StreamDevice>(0, 1);
+  if (name == "-") return std::make_unique<StreamDevice>(0, 1, clock);
   // The sysop's shell must not reach the caller's line.
   int flags = fcntl(fd, F_GETFD);
   if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-  return std::make_unique<StreamDevice>(fd, fd);
+  return std::make_unique<StreamDevice>(fd, fd, clock);
 }
 
 bool TerminalDevice(int fd, dev_t& device) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/serial_device.h"
 
 namespace platform {
@@ -21,8 +22,8 @@ int StreamLineFd(std::string_view name);
 std::string StreamLineProblem(std::string_view name);
 // A socket behind the descriptor (what a telnet board hands over).
 bool IsSocketDescriptor(int fd);
-// nullptr when StreamLineProblem has something to say.
-std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name);
+// nullptr when StreamLineProblem has something to say. Its drain waits by the clock.
+std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name, Clock& clock = TheSystemClock());
 // The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
 bool IsControllingTerminal(int fd);
 // The device number of the terminal behind fd. /dev/tty itself stats as its own node (5,0),

@@ -22,6 +22,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include "platform/clock.h"
 #include "platform/curses_terminal.h"
 #include "platform/fault_restore.h"
 #include "platform/frame_timer.h"
@@ -223,11 +224,8 @@ class CursesTerminal : public SysopTerminal {
     repaint_ = false;
   }
 
-  static int64_t NowMs() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  // The machine's clock: the frame timer is a real timer.
+  static int64_t NowMs() { return TheSystemClock().MonotonicMs(); }
 
   void DrawPending() {
     set_term(screen_);

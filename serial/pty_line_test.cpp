@@ -14,6 +14,7 @@
 
 #include "platform/waiter.h"
 #include "serial/serial_driver.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/support/settings.h"
 
 namespace serial {
@@ -108,6 +109,45 @@ TEST_F(PtyLine, BytesTravelBothWays) {
   }
   EXPECT_EQ(got, typed);  // raw: no CR translation, no echo, every byte value
   EXPECT_EQ(ReadMaster(50), "");
+}
+
+// A caller who reads nothing: the close drains for its bound by the door's clock, then the
+// found settings return. A fake clock runs the bound at once.
+TEST_F(PtyLine, TheCloseDrainsAStalledLineForItsBoundByTheDoorsClock) {
+  testing_support::FakeClock clock;
+  testing_support::FakeTerminal terminal{clock};
+  testing_support::FakeSerialFactory fakes{clock};
+  testing_support::FakeWaiter waiter{clock, terminal, fakes};
+  platform::TermiosDeviceFactory lines(testing_support::LinesSetting({{kPort, slaveName_}}), clock);
+  Driver com{lines, clock, waiter};
+  ASSERT_EQ(ComOpen(com, kPort, 2400, 0, 1, 8), kOk);
+  // Fill the pty's buffers from the door's side, so nothing more goes: until writes have been
+  // refused for a while (the kernel moves bytes on to the master's side a moment later).
+  int own = open(slaveName_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(own, 0);
+  std::string block(4096, 'x');
+  int refused = 0;
+  for (auto until = std::chrono::steady_clock::now() + kPatience;
+       refused < 10 && std::chrono::steady_clock::now() < until;) {
+    if (write(own, block.data(), block.size()) > 0) {
+      refused = 0;
+    } else {
+      ++refused;
+      poll(nullptr, 0, 10);
+    }
+  }
+  close(own);
+  ASSERT_EQ(refused, 10) << "the pty never filled";
+  ASSERT_EQ(ComSend(com, kPort, std::string(1000, 'y')), kOk);
+  int64_t before = clock.MonotonicMs();
+  ASSERT_EQ(ComClose(com, kPort), kOk);
+  int64_t took = clock.MonotonicMs() - before;
+  EXPECT_GE(took, 2000) << "the close gave up before its bound";
+  EXPECT_LE(took, 2000 + 50) << "the close waited past its bound";
+  EXPECT_GT(waiter.waits, 0) << "the drain waited on the door's waiter";
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
 }
 
 TEST_F(PtyLine, LineSettingsAreSetAndPutBack) {

@@ -1,10 +1,7 @@
 #include "serial/serial_driver.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "platform/signals.h"
 
@@ -66,12 +63,6 @@ void GrowRing(Ring& r) {
 // Once output is no longer held and the line took everything, the large storage goes.
 void ShrinkRing(const Driver& d, Ring& r) {
   if (d.holdDepth == 0 && r.large && r.count == 0) EmptyRing(r);
-}
-
-int64_t NowMs() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void RefreshModemStatus(Slot& s) {
@@ -175,16 +166,21 @@ void ServiceReceive(Driver& d, Slot& s) {
 }
 
 // What the ring still holds goes to the line, bounded: at closing, before the shell, at exit.
-void DrainRing(Slot& s, int timeoutMs) {
+platform::Waiter& SystemWaiter() {
+  static platform::PollWaiter waiter;
+  return waiter;
+}
+
+void DrainRing(Driver& d, Slot& s, int timeoutMs) {
   if (!s.initialised || s.suspended || !s.device) return;
-  int64_t deadline = NowMs() + timeoutMs;
+  int64_t deadline = d.clock.MonotonicMs() + timeoutMs;
   for (;;) {
     if (!s.hungUp) Transmit(s);
     if (s.hungUp || s.tx.count == 0 || s.device->Fd() < 0) return;
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - d.clock.MonotonicMs();
     if (left <= 0) return;
-    pollfd p{s.device->Fd(), POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+    d.waiter.Wait({platform::WaitFd{s.device->Fd(), false, true}},
+                  static_cast<int>(std::min<int64_t>(left, 50)));
     s.ready = platform::kReadyUnknown;  // this poll told only of one side
   }
 }
@@ -247,7 +243,10 @@ void RestoreDevice(Slot& s) noexcept {
 
 }  // namespace
 
-Driver::Driver(platform::SerialDeviceFactory& f) : factory(f), address(kDefaultAddress), irq(kDefaultIrq) {}
+Driver::Driver(platform::SerialDeviceFactory& f) : Driver(f, platform::TheSystemClock(), SystemWaiter()) {}
+
+Driver::Driver(platform::SerialDeviceFactory& f, platform::Clock& c, platform::Waiter& w)
+    : factory(f), clock(c), waiter(w), address(kDefaultAddress), irq(kDefaultIrq) {}
 
 Driver::~Driver() { ComShutdown(*this); }
 
@@ -320,9 +319,9 @@ int ComClose(Driver& d, int port) {
   if (rc != kOk) return rc;
   // The ring and then the kernel's queue go out at the caller's speed before the found
   // settings return.
-  int64_t start = NowMs();
-  DrainRing(*s, kCloseDrainMs);
-  int left = static_cast<int>(std::max<int64_t>(kCloseDrainMs - (NowMs() - start), 0));
+  int64_t start = d.clock.MonotonicMs();
+  DrainRing(d, *s, kCloseDrainMs);
+  int left = static_cast<int>(std::max<int64_t>(kCloseDrainMs - (d.clock.MonotonicMs() - start), 0));
   if (!s->hungUp && !s->suspended) s->device->Drain(left);
   RestoreDevice(*s);
   return kOk;
@@ -412,7 +411,7 @@ int ComSuspend(Driver& d, int port) {
   int rc = OpenSlot(d, port, s);
   if (rc != kOk) return rc;
   // What the door queued before the shell reaches the caller first.
-  DrainRing(*s, kCloseDrainMs);
+  DrainRing(d, *s, kCloseDrainMs);
   if (!s->suspended) s->device->Suspend();
   s->suspended = true;
   return kOk;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "platform/waiter.h"
 
@@ -62,12 +63,16 @@ struct Slot {
 };
 
 struct Driver {
-  explicit Driver(platform::SerialDeviceFactory& f);  // port table with its defaults
-  ~Driver();                                          // exit clean-up: every open line restored
+  explicit Driver(platform::SerialDeviceFactory& f);  // port table with its defaults, the system's clock
+  // The drains (at closing, before the sysop's shell) read the clock and wait on the waiter.
+  Driver(platform::SerialDeviceFactory& f, platform::Clock& clock, platform::Waiter& waiter);
+  ~Driver();  // exit clean-up: every open line restored
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
   platform::SerialDeviceFactory& factory;
+  platform::Clock& clock;
+  platform::Waiter& waiter;
   std::array<int, kPortCount + 1> address{};  // index 1..16
   std::array<int, kPortCount + 1> irq{};
   bool initialised = false;

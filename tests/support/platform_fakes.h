@@ -18,6 +18,8 @@ class FakeClock : public platform::Clock {
  public:
   platform::WallTime Now() const override;
   int64_t MonotonicMs() const override { return mono_; }
+  // A pause takes no real time: the fake clock moves on.
+  void Pause(int ms) override { Advance(ms > 0 ? ms : 0); }
   // Sets the wall clock (date and time of day); the monotonic clock is not moved.
   void SetWall(int hour, int minute, int second, int year = 2026, int month = 12, int day = 23);
   // Moves both clocks forward.
