@@ -20,9 +20,11 @@
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
+#include "line/wait.h"
 #include "output/output_primitives.h"
 #include "platform/clock.h"
 #include "platform/stream_device.h"
+#include "serial/caller_line.h"
 #include "serial/serial_driver.h"
 #include "text/text_ops.h"
 
@@ -175,6 +177,41 @@ void DefineWindows(frame::Door& d) {
   s.CurrentWindow = 1;
 }
 
+// How long an ANSI caller's terminal has to say whether it decodes UTF-8: the first screen is
+// never later than this, and a terminal that does not answer is CP437, as always.
+constexpr int kCharsetProbeMs = 1000;
+
+void ChooseCallerCharset(frame::Door& d) {
+  auto& s = d.st;
+  if (s.BaudRate == 1) return;
+  const std::string& setting = d.pf.settings.charset;
+  if (!setting.empty()) {
+    serial::Charset set = serial::CharsetSetting(setting.c_str());
+    d.session.charset = std::string(set == serial::Charset::kUtf8 ? "utf8" : "cp437") + " (SPLASH_CHARSET)";
+    return;
+  }
+  // A plain-text caller is never sent an escape byte.
+  if (s.GraphicsMode != 1) {
+    d.session.charset = "cp437 (plain-text caller)";
+    return;
+  }
+  if (!serial::ComBeginCharsetProbe(d.com, s.ComPort)) {
+    d.session.charset = "cp437";
+    return;
+  }
+  const int64_t deadline = d.pf.clock.MonotonicMs() + kCharsetProbeMs;
+  for (int64_t now = d.pf.clock.MonotonicMs(); now < deadline; now = d.pf.clock.MonotonicMs()) {
+    if (serial::ComCharsetProbeAnswered(d.com, s.ComPort) || d.ending || !serial::ComLineUp(d.com, s.ComPort))
+      break;
+    line::WaitStep(d.link, static_cast<int>(deadline - now));
+  }
+  bool answered = serial::ComCharsetProbeAnswered(d.com, s.ComPort);
+  serial::Charset chosen = serial::ComEndCharsetProbe(d.com, s.ComPort);
+  d.session.charset =
+      std::string(chosen == serial::Charset::kUtf8 ? "utf8" : "cp437") +
+      (answered ? " (the caller's terminal answered)" : " (no answer from the caller's terminal)");
+}
+
 }  // namespace
 
 void StoreFixedDefaults(frame::DoorState& s) {
@@ -244,6 +281,7 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   // Nothing on the screen says so, and a headless door's sysop would wait for it in vain.
   if (std::string why = d.pf.terminal.AttachProblem(); !why.empty())
     frame::Report(d, "splash-attach cannot reach this door: " + why);
+  ChooseCallerCharset(d);
   s.CreditMinutes = 0;
 }
 

@@ -82,6 +82,7 @@ std::string SessionEndLine(const Door& d) {
   line += ", " + std::to_string(d.st.MinutesLeft) +
           (d.st.MinutesLeft == 1 ? " minute left, " : " minutes left, ");
   line += HitsText(d.session);
+  if (!d.session.charset.empty()) line += ", characters " + d.session.charset;
   return line;
 }
 

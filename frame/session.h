@@ -28,6 +28,9 @@ struct Session {
   HitsOutcome hits = HitsOutcome::kNoGame;
   int hitCount = 0;
   std::string saveProblem;  // why the save failed, for standard error at the end
+  // The caller's character set and how it was chosen ("utf8 (the terminal said so)"); empty
+  // for a local call.
+  std::string charset;
 };
 
 }  // namespace frame

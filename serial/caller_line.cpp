@@ -8,7 +8,7 @@
 namespace serial {
 
 Charset CharsetSetting(const char* value) {
-  if (value == nullptr) return Charset::kCp437;
+  if (value == nullptr || *value == '\0') return Charset::kAsk;
   std::string v;
   for (const char* p = value; *p != '\0'; ++p)
     v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
@@ -16,7 +16,13 @@ Charset CharsetSetting(const char* value) {
 }
 
 CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset)
-    : inner_(std::move(inner)), telnet_(telnet), charset_(charset) {
+    : inner_(std::move(inner)), telnet_(telnet), mayAsk_(charset == Charset::kAsk) {
+  SetCharset(charset == Charset::kAsk ? Charset::kCp437 : charset);
+}
+
+void CodedLine::SetCharset(Charset charset) {
+  charset_ = charset;
+  onlyChanged_ = -2;
   for (int b = 0; b < 256; ++b) {
     std::string one(1, static_cast<char>(b));
     std::string wire = charset_ == Charset::kUtf8 ? Cp437ToWireUtf8(one) : one;
@@ -29,6 +35,28 @@ CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet,
     onlyChanged_ = ++changed == 1 ? b : -2;
   }
   if (changed == 0) onlyChanged_ = -1;
+}
+
+bool CodedLine::BeginCharsetProbe() {
+  if (!mayAsk_ || probe_ || gone_) return false;
+  probe_.emplace();
+  // No byte of it needs telnet's doubling.
+  owed_.append(CharsetProbeBytes());
+  FlushOwed();
+  return true;
+}
+
+bool CodedLine::EndCharsetProbe() {
+  if (!probe_) return false;
+  CharsetProbe probe = std::move(*probe_);
+  probe_.reset();
+  mayAsk_ = false;
+  // The wipe is plain ASCII: the same bytes in either character set.
+  owed_ += ProbeWipe(probe);
+  FlushOwed();
+  SetCharset(ProbeSaysUtf8(probe) ? Charset::kUtf8 : Charset::kCp437);
+  leftover_ += ProbeLeftover(probe);
+  return !leftover_.empty();
 }
 
 CodedLine::~CodedLine() = default;
@@ -61,20 +89,31 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
   if (gone_) return -1;
   FlushOwed();
   if (gone_) return -1;
-  // Taking off telnet commands and decoding UTF-8 only ever shrink the bytes, so n raw bytes
-  // give at most n door bytes and nothing has to be kept back.
-  std::string raw(std::min<size_t>(n, 4096), '\0');
-  ssize_t got = inner_->Read(reinterpret_cast<uint8_t*>(raw.data()), raw.size());
-  if (got <= 0) return got;
-  raw.resize(static_cast<size_t>(got));
+  // Taking off telnet commands, the probe's reports and decoding UTF-8 only ever shrink the
+  // bytes, so n raw bytes give at most n door bytes and nothing has to be kept back. Bytes a
+  // report under way held come first; they are at most a few, and n is a ring's read.
   std::string data;
+  data.swap(leftover_);
+  if (data.size() > n) {
+    leftover_ = data.substr(n);
+    data.resize(n);
+  }
+  std::string raw(std::min<size_t>(n > data.size() ? n - data.size() : 0, 4096), '\0');
+  ssize_t got = raw.empty() ? 0 : inner_->Read(reinterpret_cast<uint8_t*>(raw.data()), raw.size());
+  if (got < 0) return got;
+  raw.resize(static_cast<size_t>(got));
   if (telnet_) {
     std::string reply;
     TelnetDecode(telnetIn_, raw, data, reply);
     owed_ += reply;
     FlushOwed();
   } else {
-    data = std::move(raw);
+    data += raw;
+  }
+  if (probe_) {
+    std::string keys;
+    TakeProbeReplies(*probe_, data, keys);
+    data.swap(keys);
   }
   std::string door;
   if (charset_ == Charset::kUtf8) {
@@ -151,6 +190,40 @@ std::unique_ptr<platform::SerialDevice> CallerLineFactory::Open(int port) {
   bool telnet = device->IsSocket();
   if (!telnet && charset_ == Charset::kCp437) return device;
   return std::make_unique<CodedLine>(std::move(device), telnet, charset_);
+}
+
+namespace {
+
+// The port's line when it is open and was opened as a coded line.
+CodedLine* CodedLineOf(const Driver& d, int port, const Slot** slot = nullptr) {
+  for (const Slot& s : d.slots) {
+    if (!s.initialised || s.port != port || !s.device) continue;
+    if (slot) *slot = &s;
+    return dynamic_cast<CodedLine*>(s.device.get());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ComBeginCharsetProbe(Driver& d, int port) {
+  CodedLine* line = CodedLineOf(d, port);
+  return line && line->BeginCharsetProbe();
+}
+
+bool ComCharsetProbeAnswered(const Driver& d, int port) {
+  CodedLine* line = CodedLineOf(d, port);
+  return line && line->CharsetProbeAnswered();
+}
+
+Charset ComEndCharsetProbe(Driver& d, int port) {
+  const Slot* slot = nullptr;
+  CodedLine* line = CodedLineOf(d, port, &slot);
+  if (!line) return Charset::kCp437;
+  // Keys a report under way held are read on the next pass, though the line may have nothing new
+  // (the slot's readiness is the waits' to write, even in a driver seen as const).
+  if (line->EndCharsetProbe()) slot->ready = platform::kReadyUnknown;
+  return line->CallerCharset();
 }
 
 }  // namespace serial

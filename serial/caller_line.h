@@ -4,20 +4,26 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/serial_device.h"
+#include "serial/charset_probe.h"
 #include "serial/line_codec.h"
+#include "serial/serial_driver.h"
 #include "serial/telnet.h"
 #include "text/utf8.h"
 
 namespace serial {
 
-enum class Charset { kCp437, kUtf8 };
+// kAsk: no setting; an ANSI caller's terminal is asked before the first screen (CP437 until
+// it answers otherwise).
+enum class Charset { kCp437, kUtf8, kAsk };
 
-// SPLASH_CHARSET's value: "utf8" or "utf-8" in any case mean UTF-8; anything else CP437.
+// SPLASH_CHARSET's value: "utf8" or "utf-8" in any case mean UTF-8; unset or empty, ask the
+// caller's terminal; anything else CP437.
 Charset CharsetSetting(const char* value);
 
 class CodedLine : public platform::SerialDevice {
@@ -43,9 +49,18 @@ class CodedLine : public platform::SerialDevice {
   bool Telnet() const { return telnet_; }
   Charset CallerCharset() const { return charset_; }
 
+  // The caller's terminal asked for its character set (a line opened with kAsk only): the
+  // probe goes out now, and reads take the terminal's reports out of the caller's bytes.
+  bool BeginCharsetProbe();
+  bool CharsetProbeAnswered() const { return probe_ && ProbeAnswered(*probe_); }
+  // The answer (CP437 without one) becomes the line's character set, the probe is wiped, and
+  // what a report under way held is read next. True when something is left to read.
+  bool EndCharsetProbe();
+
  private:
   // Sends what is owed from earlier (a split character, telnet answers). False while some is left.
   bool FlushOwed();
+  void SetCharset(Charset charset);
 
   std::unique_ptr<platform::SerialDevice> inner_;
   bool telnet_;
@@ -60,6 +75,9 @@ class CodedLine : public platform::SerialDevice {
   std::string owed_;
   TelnetDecoder telnetIn_;
   text::Utf8Decoder utf8In_{text::Unknown::kDrop};
+  bool mayAsk_ = false;
+  std::optional<CharsetProbe> probe_;
+  std::string leftover_;  // caller bytes read before the probe ended, given out first
 };
 
 // Wraps the machine's factory: every line it opens gets telnet when it is a socket and the
@@ -77,5 +95,12 @@ class CallerLineFactory : public platform::SerialDeviceFactory {
   platform::SerialDeviceFactory& inner_;
   Charset charset_;
 };
+
+// The probe on the port's line, through the driver: false when the line was not opened to
+// ask (a setting, a local call) or is not open.
+bool ComBeginCharsetProbe(Driver& d, int port);
+bool ComCharsetProbeAnswered(const Driver& d, int port);
+// Ends the probe and gives the character set the line now speaks.
+Charset ComEndCharsetProbe(Driver& d, int port);
 
 }  // namespace serial

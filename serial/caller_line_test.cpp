@@ -156,9 +156,59 @@ TEST(CallerLineFactory, PlainLineHandedThrough) {
   EXPECT_EQ(factory.Open(2), nullptr);
 }
 
+// Without a setting the line asks; the terminal's reports never reach the door, keys typed
+// around them do, and the answer decides how both directions are coded from then on.
+TEST(CodedLine, CharsetProbeTakesTheReportsKeepsTheKeysAndSwitches) {
+  for (bool telnet : {false, true}) {
+    Coded c(telnet, Charset::kAsk);
+    c.line->sent.clear();
+    ASSERT_TRUE(c.dev->BeginCharsetProbe());
+    EXPECT_EQ(c.line->sent, std::string(CharsetProbeBytes()));
+    EXPECT_FALSE(c.dev->BeginCharsetProbe()) << "asked once";
+    c.Arrives("1\x1b[4;10R+");
+    c.Arrives("\x1b[4;1");
+    EXPECT_EQ(c.ReadAll(), "1+");
+    EXPECT_FALSE(c.dev->CharsetProbeAnswered());
+    c.Arrives("1R\x1b[");  // the second report ends; a key's escape sequence begins
+    EXPECT_EQ(c.ReadAll(), "");
+    EXPECT_TRUE(c.dev->CharsetProbeAnswered());
+    c.line->sent.clear();
+    EXPECT_TRUE(c.dev->EndCharsetProbe()) << "the held ESC [ is still to be read";
+    EXPECT_EQ(c.line->sent, "\x1b[4;10H \x1b[4;10H") << "the probe's one column blanked";
+    uint8_t buf[16];
+    ssize_t n = c.dev->Read(buf, sizeof buf);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n > 0 ? n : 0)), "\x1b[")
+        << "read though the line had nothing new";
+    EXPECT_EQ(c.dev->CallerCharset(), Charset::kUtf8);
+    c.Arrives("\xc3\xa9");
+    EXPECT_EQ(c.ReadAll(), "\x82") << "the caller's UTF-8 now decoded to CP437";
+    c.line->sent.clear();
+    c.WriteAll("\xc9");
+    EXPECT_EQ(c.line->sent, "\u2554");
+  }
+}
+
+TEST(CodedLine, CharsetProbeWithoutAnAnswerIsCp437AndALineWithASettingIsNeverProbed) {
+  Coded asked(false, Charset::kAsk);
+  ASSERT_TRUE(asked.dev->BeginCharsetProbe());
+  asked.line->sent.clear();
+  EXPECT_FALSE(asked.dev->EndCharsetProbe());
+  EXPECT_EQ(asked.line->sent, "\b\b  \b\b");
+  EXPECT_EQ(asked.dev->CallerCharset(), Charset::kCp437);
+  asked.line->sent.clear();
+  asked.WriteAll("\xc9");
+  EXPECT_EQ(asked.line->sent, "\xc9");
+
+  Coded set(true, Charset::kUtf8);
+  set.line->sent.clear();
+  EXPECT_FALSE(set.dev->BeginCharsetProbe());
+  EXPECT_EQ(set.line->sent, "");
+}
+
 TEST(CharsetSetting, Values) {
-  EXPECT_EQ(CharsetSetting(nullptr), Charset::kCp437);
-  EXPECT_EQ(CharsetSetting(""), Charset::kCp437);
+  // Unset: the caller's terminal is asked.
+  EXPECT_EQ(CharsetSetting(nullptr), Charset::kAsk);
+  EXPECT_EQ(CharsetSetting(""), Charset::kAsk);
   EXPECT_EQ(CharsetSetting("cp437"), Charset::kCp437);
   EXPECT_EQ(CharsetSetting("UTF-8"), Charset::kUtf8);
   EXPECT_EQ(CharsetSetting("utf8"), Charset::kUtf8);

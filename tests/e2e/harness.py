@@ -5,6 +5,7 @@ sequence shows as a wrong screen. Every wait is bounded in time.
 """
 
 import atexit
+import codecs
 import os
 import pty
 import select
@@ -115,12 +116,18 @@ def tcp_pair():
 class Caller:
     """The caller's end of the line: a pty master, rendered by pyte."""
 
-    def __init__(self, render=True):
+    def __init__(self, render=True, terminal="cp437", answers=False):
+        """terminal: how the caller's terminal turns bytes into characters, "cp437" (a glyph a
+        byte) or "utf-8". answers: it answers cursor position requests (ESC [6n), as real
+        terminals do; the door then asks which character set it speaks."""
         self.render = render  # pyte is slow; benchmarks read the bytes only
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         self.slave_name = os.ttyname(self.slave)
         self.screen = pyte.Screen(80, 25)
+        self.decoder = codecs.getincrementaldecoder(terminal)(errors="replace")
+        if answers:
+            self.screen.write_process_input = lambda reply: self.send(reply.encode("ascii"))
         self.stream = pyte.Stream(self.screen)
         self.raw = bytearray()
         self.lock = threading.Lock()
@@ -146,7 +153,7 @@ class Caller:
                 self.raw += data
                 if not self.render:
                     continue
-                text = data.decode("cp437")
+                text = self.decoder.decode(data)
                 # Old ANSI terminals cleared on FF and knew ESC[s / ESC[u; pyte does not.
                 text = text.replace("\x0c", "\x1b[2J\x1b[H").replace("\x1b[s", "\x1b7").replace("\x1b[u", "\x1b8")
                 self.stream.feed(text)

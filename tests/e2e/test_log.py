@@ -72,11 +72,13 @@ class LogTest(unittest.TestCase):
         def time_up(caller, door):
             caller.wait_for("Sorry, but your time is up!", timeout=30)
 
+        # An ANSI caller whose terminal (this harness) does not answer the character-set probe.
+        chars = r", characters cp437 \(no answer from the caller's terminal\)$"
         cases = [
-            ("normal", normal, {}, r"normal, \d+ minutes left, \d hits? saved$"),
-            ("carrier lost", hang_up, {}, r"carrier lost, \d+ minutes left, no game$"),
-            ("signal", sigterm, {}, r"signal, \d+ minutes left, no game$"),
-            ("time up", time_up, {"minutes": 2, "faketime": "+0 x60"}, r"time up, 0 minutes left, no game$"),
+            ("normal", normal, {}, r"normal, \d+ minutes left, \d hits? saved" + chars),
+            ("carrier lost", hang_up, {}, r"carrier lost, \d+ minutes left, no game" + chars),
+            ("signal", sigterm, {}, r"signal, \d+ minutes left, no game" + chars),
+            ("time up", time_up, {"minutes": 2, "faketime": "+0 x60"}, r"time up, 0 minutes left, no game" + chars),
         ]
         for how, act, options, tail in cases:
             with self.subTest(how):
@@ -228,7 +230,7 @@ class ScoreNotSavedTest(unittest.TestCase):
         problems = [l for l in lines if "SYSOP.DAT was not saved: " in l]
         self.assertEqual(len(problems), 1, lines)
         self.assertIn("Permission denied", problems[0])
-        self.assertTrue(any(re.search(r"session end: .*, \d hits? NOT saved$", l) for l in lines), lines)
+        self.assertTrue(any(re.search(r"session end: .*, \d hits? NOT saved, characters .*$", l) for l in lines), lines)
         self.assertIn(b"SYSOP.DAT was not saved: ", err)
 
 
