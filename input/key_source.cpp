@@ -103,6 +103,8 @@ Key PollKey(frame::Door& d) {
 
 KeyLook LookAtKeys(frame::Door& d) {
   KeyLook look;
+  // Between the lines of a display nearly always nothing has come: then no call asks.
+  if (line::NothingToRead(d.link) && !d.pf.terminal.KeysMayWait()) return look;
   int waiting = line::RemoteBytesWaiting(d.link);
   look.local = LocalKey(d);
   if (waiting > 0 || !look.local.None()) {

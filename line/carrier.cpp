@@ -47,10 +47,17 @@ int CarrierTest(frame::Link& l) {
     l.ending = true;
     return 0;
   }
+  if (serial::ComQuiet(l.com, l.ComPort)) return 1;  // the status is as last seen: carrier up
   uint8_t status = 0;
   // A port the driver no longer knows has no carrier.
   if (serial::ComModemStatus(l.com, l.ComPort, status) != serial::kOk) return 0;
   return (status & platform::kModemCarrier) ? 1 : 0;
+}
+
+bool NothingToRead(const frame::Link& l) {
+  if (l.Local()) return true;
+  return !platform::HangupPending() && !l.lastRemoteWasCR && l.pendingRemote.empty() &&
+         serial::ComQuiet(l.com, l.ComPort);
 }
 
 int RemoteBytesWaiting(frame::Link& l) {

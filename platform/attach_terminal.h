@@ -49,6 +49,7 @@ class AttachTerminal : public SysopTerminal {
   bool Attached() const override { return inner_->Attached(); }
   void WaitFds(std::vector<WaitFd>& fds) override;
   bool KeysQueued() const override { return !keys_.empty() || inner_->KeysQueued(); }
+  bool KeysMayWait() const override { return !keys_.empty() || inner_->KeysMayWait(); }
   // Opens the node's socket (once); a stale socket is replaced only when no door answers on it.
   void SetNode(int node) override;
   void CallerLineKnown(int callerFd, bool sysopsTerminal) override {

@@ -42,6 +42,7 @@ class Headless : public SysopTerminal {
   void Bell() override {}
   int RunShell() override { return -1; }
   bool Attached() const override { return false; }
+  bool KeysMayWait() const override { return false; }
 };
 
 // PC colour number (black, blue, green, cyan, red, magenta, brown, light grey) to curses.
@@ -130,6 +131,8 @@ class CursesTerminal : public SysopTerminal {
     }
     return "";
   }
+
+  bool KeysMayWait() const override { return keyReady_ == kReadyUnknown || MayRead(keyReady_); }
 
   int KeyFd() const override { return fd_; }
 
@@ -411,6 +414,7 @@ class OnceLineKnown : public SysopTerminal {
   bool Attached() const override { return inner_->Attached(); }
   void WaitFds(std::vector<WaitFd>& fds) override { inner_->WaitFds(fds); }
   bool KeysQueued() const override { return inner_->KeysQueued(); }
+  bool KeysMayWait() const override { return inner_->KeysMayWait(); }
   void CallerLineKnown(int callerFd, bool sysopsTerminal) override {
     if (decided_) return;
     decided_ = true;

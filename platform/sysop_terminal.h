@@ -47,6 +47,9 @@ class SysopTerminal {
   // Keys already taken in from a connection of its own (an attached sysop's) that no
   // descriptor shows any more: a wait for keys must not sleep on them.
   virtual bool KeysQueued() const { return false; }
+  // False only when LocalKey would surely answer "" now, as it learns that without a system
+  // call: the checks between the lines of a display then make none. True when in doubt.
+  virtual bool KeysMayWait() const { return true; }
   // The node the door serves, known once the drop file was read.
   virtual void SetNode(int /*node*/) {}
   // Why the screen cannot be watched from another terminal, once SetNode tried; "" when it can.

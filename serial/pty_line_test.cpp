@@ -250,5 +250,43 @@ TEST_F(PtyLine, TheLineIsReadOnlyWhenTheLastWaitSawItReady) {
   EXPECT_EQ(status & platform::kModemCarrier, 0);
 }
 
+// Between display lines the door skips asking a quiet line: quiet only while output is held
+// and the last wait saw nothing, so it never hides what the asking would have found.
+TEST_F(PtyLine, QuietWhileHeldAndNothingCameSinceTheLastWait) {
+  Driver com{factory_};
+  ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
+  platform::PollWaiter waiter;
+  auto wait = [&](int ms) {
+    std::vector<platform::WaitFd> fds;
+    ComWaitFds(com, fds);
+    waiter.Wait(fds, ms);
+    ComService(com);
+  };
+  ComHoldOutput(com);
+  EXPECT_FALSE(ComQuiet(com, kPort)) << "no wait has told yet";
+  wait(0);
+  EXPECT_TRUE(ComQuiet(com, kPort));
+  ComReleaseOutput(com);
+  EXPECT_FALSE(ComQuiet(com, kPort)) << "output not held: a look pushes the transmitter";
+  ComHoldOutput(com);
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  int count = -1;
+  ASSERT_EQ(ComReceivedCount(com, kPort, count), kOk);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(ComQuiet(com, kPort)) << "the next wait learns of the key, for the count as for this";
+  wait(1000);
+  EXPECT_FALSE(ComQuiet(com, kPort)) << "a key waits";
+  std::string key;
+  ASSERT_EQ(ComRead(com, kPort, 10, key), kOk);
+  EXPECT_EQ(key, "k");
+  EXPECT_TRUE(ComQuiet(com, kPort));
+
+  close(master_);
+  master_ = -1;
+  wait(1000);
+  EXPECT_FALSE(ComQuiet(com, kPort)) << "the hang-up";
+  ComReleaseOutput(com);
+}
+
 }  // namespace
 }  // namespace serial

@@ -469,6 +469,14 @@ bool ComReceiveWaiting(const Driver& d, int port) {
   return false;
 }
 
+bool ComQuiet(const Driver& d, int port) {
+  if (d.holdDepth == 0) return false;  // else every look pushes the transmitter on
+  const Slot* s = LookSlot(d, port);
+  return s && s->initialised && !s->suspended && !s->hungUp && s->device && s->rx.count == 0 &&
+         (s->modemStatus & platform::kModemCarrier) != 0 && s->device->HangUpWakes() &&
+         s->device->Fd() >= 0 && s->ready != platform::kReadyUnknown && !platform::MayRead(s->ready);
+}
+
 bool ComLinePaced(const Driver& d, int port) {
   for (const Slot& s : d.slots)
     if (s.initialised && s.port == port && s.device) return s.device->PacedBySpeed();

@@ -120,6 +120,10 @@ void ComService(Driver& d);
 void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds);
 // Received bytes already in the port's receive ring (no device is read).
 bool ComReceiveWaiting(const Driver& d, int port);
+// Output held, the carrier up when last seen, nothing received, and the last wait saw nothing
+// to read on a line whose hang-up would show there: asking the modem status or the received
+// count now would change nothing and learn nothing new.
+[[nodiscard]] bool ComQuiet(const Driver& d, int port);
 // True when the port's line sends at its speed (a UART): output is then not queued ahead of it.
 [[nodiscard]] bool ComLinePaced(const Driver& d, int port);
 // A line up whose carrier can only be learnt by asking its modem lines.

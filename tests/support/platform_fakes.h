@@ -52,6 +52,7 @@ class FakeTerminal : public platform::SysopTerminal {
   bool Attached() const override { return attached; }
   // Stands in for keys an attached sysop's connection already delivered.
   bool KeysQueued() const override { return queued; }
+  bool KeysMayWait() const override { return !keys.empty() || queued; }
   std::string AttachProblem() const override { return attachProblem; }
   void CallerLineKnown(int callerFd, bool sysopsTerminal) override {
     callerLines.push_back(callerFd);
