@@ -1,6 +1,10 @@
 #include "console/windows.h"
 
 #include <algorithm>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace console {
 
@@ -231,6 +235,48 @@ bool Plain(const Window& win, uint8_t ch) {
   return (kStops[ch] & StopsOf(win)) == 0;
 }
 
+// The end of a plain run that starts at `from`: the first byte the writer stops at, or the
+// text's end. Every byte of a display passes here; no stop is above ESC (27), so sixteen bytes
+// at a time are passed over where none is that low.
+size_t RunEnd(std::string_view text, size_t from, uint8_t stops) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi8(27);
+  while (from + 16 <= text.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v));
+    if (mask == 0) {
+      from += 16;
+      continue;
+    }
+    from += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    if ((kStops[static_cast<uint8_t>(text[from])] & stops) != 0) return from;
+    ++from;
+  }
+#endif
+  while (from < text.size() && (kStops[static_cast<uint8_t>(text[from])] & stops) == 0) ++from;
+  return from;
+}
+
+// n characters shown in one attribute from `cell` on: each byte becomes its cell.
+void StoreRun(platform::Cell* cell, const char* text, size_t n, uint8_t attr) {
+  static_assert(sizeof(platform::Cell) == 2 && offsetof(platform::Cell, attr) == 1);
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + k), _mm_unpacklo_epi8(v, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + k + 8), _mm_unpackhi_epi8(v, a));
+  }
+  if (k + 8 <= n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + k), _mm_unpacklo_epi8(v, a));
+    k += 8;
+  }
+#endif
+  for (; k < n; ++k) cell[k] = {static_cast<uint8_t>(text[k]), attr};
+}
+
 void Put(Windows& w, Window& win, uint8_t ch) {
   switch (ch) {
     case 7:
@@ -305,17 +351,36 @@ int WinPrint(Windows& w, int window, std::string_view text) {
         ++i;
         continue;
       }
-      // ESC [ at rest: the parameters are read in one tight pass on a copy of the reader, which
-      // is left exactly as the byte-by-byte steps leave it; the final goes the usual way.
+      // ESC [ at rest: the parameters and the final are read here in one tight pass, the reader
+      // left as the byte-by-byte steps leave it in all a command or a later step reads.
       if (win.parser.state == 0 && c == 27 && i + 1 < text.size() && text[i + 1] == '[') {
         AnsiState& st = win.parser;
-        st.params.fill(0);
-        st.index = 0;
         st.state = 2;
+        // The parameters as AnsiParameterByte takes them, kept in registers. Only the slots the
+        // sequence fills are set: a command reads no other (ESC[nH reads the second, cleared).
+        st.params[1] = 0;
+        int index = 0, value = 0;
         size_t j = i + 2;
-        while (j < text.size() && AnsiParameterByte(st, static_cast<uint8_t>(text[j]))) ++j;
+        for (; j < text.size(); ++j) {
+          const auto b = static_cast<uint8_t>(text[j]);
+          if (b >= '0' && b <= '9') {
+            value = std::min(value * 10 + (b - '0'), kAnsiParamLimit);
+          } else if (b == ';') {
+            st.params[static_cast<size_t>(index)] = value;
+            if (index < kAnsiMaxParams - 1) ++index;  // past the last, the last starts again
+            value = 0;
+          } else if (b != '=' && b != '?') {
+            break;
+          }
+        }
+        st.params[static_cast<size_t>(index)] = value;
+        st.index = index;
         i = j;
-        if (i < text.size() && (kStops[static_cast<uint8_t>(text[i])] & 1) == 0) {
+        if (i == text.size() || (kStops[static_cast<uint8_t>(text[i])] & 1) != 0) {
+          // Cut off, or a control code in the middle: the sequence goes on byte by byte, and
+          // AnsiParameterByte counts on cleared slots.
+          std::fill(st.params.begin() + index + 1, st.params.end(), 0);
+        } else {
           // The final, as the reader would take it (AnsiFeed in a sequence), without its event.
           const auto f = static_cast<uint8_t>(text[i++]);
           st.state = 0;
@@ -346,16 +411,12 @@ int WinPrint(Windows& w, int window, std::string_view text) {
       continue;
     }
     // A run the writer shows as it is: stored a row's piece at a time, no parser step per byte.
-    const uint8_t stops = StopsOf(win);
-    size_t end = i + 1;
-    while (end < text.size() && (kStops[static_cast<uint8_t>(text[end])] & stops) == 0) ++end;
+    const size_t end = RunEnd(text, i + 1, StopsOf(win));
     auto& cells = Cells(w, win);
     while (i < end) {
       size_t room = static_cast<size_t>(win.right - win.col + 1);
       size_t n = std::min(room, end - i);
-      platform::Cell* cell = &cells.At(win.row, win.col);
-      const uint8_t attr = win.attribute;
-      for (size_t k = 0; k < n; ++k) cell[k] = {static_cast<uint8_t>(text[i + k]), attr};
+      StoreRun(&cells.At(win.row, win.col), text.data() + i, n, win.attribute);
       i += n;
       win.col += static_cast<int>(n);
       if (win.col > win.right) {
