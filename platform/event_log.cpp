@@ -78,11 +78,12 @@ SystemLog::SystemLog(const Clock& clock, const char* fileName) : clock_(clock) {
       fileProblemTold_ = true;
     }
   }
-  SetFaultLogFd(fd_);  // a crash's one line goes to the file too
+  // A crash's one line goes to the file too.
+  if (fd_ >= 0) faultLogBefore_ = SetFaultLogFd(fd_);
 }
 
 SystemLog::~SystemLog() {
-  SetFaultLogFd(-1);
+  if (fd_ >= 0) SetFaultLogFd(faultLogBefore_);
   if (fd_ >= 0) ::close(fd_);
   ::closelog();
 }

@@ -36,6 +36,7 @@ class SystemLog : public EventLog {
   const Clock& clock_;
   std::string fileName_;
   int fd_ = -1;
+  int faultLogBefore_ = -1;  // the fault log this one stood in for
   bool fileProblemTold_ = false;
 };
 

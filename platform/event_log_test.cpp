@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_restore.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -220,6 +221,30 @@ TEST(EventLog, StandardErrorOnTheCallersLineIsRecognised) {
     EXPECT_TRUE(StandardErrorIsCallerLine({})) << "a socket on stderr is a caller's connection";
   }
   for (int fd : {master, slave, pipeFds[0], pipeFds[1], sockets[0], sockets[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A log opened and closed while the program's own is open (a fault report's) hands the crash
+// line back to the program's file.
+TEST(EventLogDeathTest, ACrashLineGoesToTheProgramsLogFile) {
+  testing_support::TempFolder folder;
+  FixedClock clock;
+  const std::string mine = folder.File("splash.log"), other = folder.File("other.log");
+  SystemLog log(clock, mine.c_str());
+  { SystemLog passing(clock, other.c_str()); }
+  EXPECT_EXIT(
+      {
+        InstallFaultHandlers(6);
+        raise(SIGSEGV);
+      },
+      ::testing::ExitedWithCode(6), "internal failure");
+  EXPECT_NE(folder.Read("splash.log").find("internal failure: SIGSEGV"), std::string::npos);
+  EXPECT_EQ(folder.Read("other.log"), "");
 }
 
 }  // namespace

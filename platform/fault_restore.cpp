@@ -1,5 +1,6 @@
 #include "platform/fault_restore.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@ struct Slot {
   int fd = -1;
   bool hasModes = false;
   bool callersLine = false;
+  int fileFlags = -1;
   struct termios modes {};
   char leave[128] = {};
   size_t leaveLength = 0;
@@ -182,7 +184,8 @@ void OnFatalSignal(int sig) {
 
 }  // namespace
 
-void FaultRestore::Keep(int fd, const struct termios* saved, bool callersLine, std::string_view leave) {
+void FaultRestore::Keep(int fd, const struct termios* saved, bool callersLine, std::string_view leave,
+                        int fileFlags) {
   Forget();
   if (fd < 0) return;
   for (int i = 0; i < kSlots; ++i) {
@@ -192,6 +195,7 @@ void FaultRestore::Keep(int fd, const struct termios* saved, bool callersLine, s
     s.hasModes = saved != nullptr;
     if (saved != nullptr) s.modes = *saved;
     s.callersLine = callersLine;
+    s.fileFlags = fileFlags;
     s.leaveLength = std::min(leave.size(), sizeof s.leave);
     std::memcpy(s.leave, leave.data(), s.leaveLength);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -221,11 +225,13 @@ void InstallFaultHandlers(int status) {
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
-void SetFaultLogFd(int fd) {
+int SetFaultLogFd(int fd) {
+  int before = gLogFd;
   time_t now = time(nullptr);
   struct tm local {};
   if (localtime_r(&now, &local) != nullptr) gUtcOffset = local.tm_gmtoff;
   gLogFd = fd;
+  return before;
 }
 
 void RestoreAfterFault() {
@@ -233,6 +239,7 @@ void RestoreAfterFault() {
     if (!s.used) continue;
     if (s.leaveLength > 0) WriteAll(s.fd, s.leave, s.leaveLength);
     if (s.hasModes) tcsetattr(s.fd, TCSANOW, &s.modes);
+    if (s.fileFlags >= 0) fcntl(s.fd, F_SETFL, s.fileFlags);
   }
 }
 

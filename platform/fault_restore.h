@@ -20,7 +20,9 @@ class FaultRestore {
   // fd: a caller's line or the sysop's terminal. saved: its modes to put back (nullptr: none,
   // the descriptor is only known as a line, so the fault report does not go there). leave:
   // bytes written on it first (leaving full-screen mode, cursor shown, attributes off).
-  void Keep(int fd, const struct termios* saved, bool callersLine, std::string_view leave = {});
+  // fileFlags: its status flags as found (fcntl F_GETFL), put back too; -1: left alone.
+  void Keep(int fd, const struct termios* saved, bool callersLine, std::string_view leave = {},
+            int fileFlags = -1);
   void Forget();
 
  private:
@@ -31,8 +33,9 @@ class FaultRestore {
 // line to the log file (SetFaultLogFd), the system log and standard error (unless standard
 // error is a kept caller's line or a socket), and ends the program with status.
 void InstallFaultHandlers(int status);
-// The log file a fault line goes to; -1 for none.
-void SetFaultLogFd(int fd);
+// The log file a fault line goes to (-1 for none); returns the one before, for its owner to
+// hand back when it closes.
+int SetFaultLogFd(int fd);
 
 // For a broken invariant, which reports itself: restore what is kept, then end with status.
 void RestoreAfterFault();

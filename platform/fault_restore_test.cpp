@@ -64,12 +64,15 @@ TEST(FaultRestoreDeathTest, AFatalSignalGivesTheModesBackLogsOneLineAndEndsWithT
     folder.Write("splash.log", "");
     int log = open(folder.File("splash.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(log, 0);
+    const int flags = fcntl(line.slave, F_GETFL);
+    ASSERT_EQ(flags & O_NONBLOCK, 0);
     EXPECT_EXIT(
         {
           FaultRestore keptLine;
           FaultRestore keptTerminal;
-          keptLine.Keep(line.slave, &line.cooked, true);
+          keptLine.Keep(line.slave, &line.cooked, true, {}, flags);
           keptTerminal.Keep(terminal.slave, &terminal.cooked, false, "\x1b[?1049l");
+          fcntl(line.slave, F_SETFL, flags | O_NONBLOCK);  // as a board's shared line is used
           line.MakeRaw();
           terminal.MakeRaw();
           SetFaultLogFd(log);
@@ -80,6 +83,7 @@ TEST(FaultRestoreDeathTest, AFatalSignalGivesTheModesBackLogsOneLineAndEndsWithT
         "splash: internal failure: SIG[A-Z]+ \\(signal [0-9]+\\); terminal and line restored");
     close(log);
     EXPECT_TRUE(line.Cooked()) << "the caller's line left raw";
+    EXPECT_EQ(fcntl(line.slave, F_GETFL), flags) << "the board's line left non-blocking";
     EXPECT_TRUE(terminal.Cooked()) << "the sysop's terminal left raw";
     EXPECT_EQ(terminal.Received(), "\x1b[?1049l") << "the full-screen mode not left";
     EXPECT_EQ(line.Received(), "") << "the caller is sent nothing";

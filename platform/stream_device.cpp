@@ -34,11 +34,11 @@ class StreamDevice : public SerialDevice {
     if (socket_) (void)setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     tty_ = isatty(in_) != 0;
     if (tty_) haveTermios_ = tcgetattr(in_, &saved_) == 0;
-    // A crash gives the board's pty back as found; both ends are the caller's line.
-    fault_.Keep(in_, haveTermios_ ? &saved_ : nullptr, true);
-    if (out_ != in_) faultOut_.Keep(out_, nullptr, true);
     inFlags_ = fcntl(in_, F_GETFL);
     outFlags_ = fcntl(out_, F_GETFL);
+    // A crash gives the board's line back as found; both ends are the caller's line.
+    fault_.Keep(in_, haveTermios_ ? &saved_ : nullptr, true, {}, inFlags_);
+    if (out_ != in_) faultOut_.Keep(out_, nullptr, true, {}, outFlags_);
     // Waits block in poll(); a read or write must never block on its own.
     if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);
     if (outFlags_ >= 0 && out_ != in_) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
