@@ -197,7 +197,8 @@ void FaultRestore::Keep(int fd, const struct termios* saved, bool callersLine, s
     s.callersLine = callersLine;
     s.fileFlags = fileFlags;
     s.leaveLength = std::min(leave.size(), sizeof s.leave);
-    std::memcpy(s.leave, leave.data(), s.leaveLength);
+    if (s.leaveLength > 0)
+      std::memcpy(s.leave, leave.data(), s.leaveLength);  // an empty view may have no data
     std::atomic_signal_fence(std::memory_order_seq_cst);
     s.used = 1;
     slot_ = i;
