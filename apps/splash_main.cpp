@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::TermiosDeviceFactory devices(settings, clock);
   // Telnet on sockets, and the caller's character set (SPLASH_CHARSET=utf8 for UTF-8 terminals).
-  serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(settings.charset.c_str()));
+  serial::CallerLineFactory serialFactory(devices, serial::CharsetSetting(settings.charset.c_str()), clock);
   platform::PollWaiter waiter;
   platform::SystemRandom random;
   // Problems and the end of every session: the system log, and SPLASH_LOG when set.

@@ -26,10 +26,6 @@ int CursorColumn(frame::Screen& s) {
 // PC colour 0..7 to the ANSI colour number.
 constexpr int kAnsiOf[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
-// Slack on top of the time the queued bytes need on the line before a stalled
-// transmitter counts as a lost caller.
-constexpr int64_t kDrainGraceMs = 5000;
-
 // A pty does not always report itself writable when its reader makes room, so a wait for the
 // transmit ring to drain looks again this often: seen as an occasional one-second stall in the
 // middle of a display (3 in 150 displays of 1 MiB), none with this step. It costs wake-ups only
@@ -92,7 +88,7 @@ void WaitQueuedAtMost(frame::Link& l, int atMost) {
     if (deadline < 0) {
       // Ten bits a character at the line speed, for what is queued now; the queue only shrinks.
       int64_t speed = std::max<int64_t>(l.BaudRate, 50);
-      deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + kDrainGraceMs;
+      deadline = now + static_cast<int64_t>(waiting) * 10 * 1000 / speed + serial::kLostLineGraceMs;
     }
     if (now >= deadline) line::CarrierLostExit(l);
     line::WaitStep(l, static_cast<int>(std::min<int64_t>(deadline - now, kDrainLookMs)));

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "serial/serial_driver.h"
+
 namespace serial {
 
 Charset CharsetSetting(const char* value) {
@@ -15,8 +17,9 @@ Charset CharsetSetting(const char* value) {
   return v == "utf8" || v == "utf-8" ? Charset::kUtf8 : Charset::kCp437;
 }
 
-CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset)
-    : inner_(std::move(inner)), telnet_(telnet), mayAsk_(charset == Charset::kAsk) {
+CodedLine::CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset,
+                     const platform::Clock& clock)
+    : inner_(std::move(inner)), clock_(clock), telnet_(telnet), mayAsk_(charset == Charset::kAsk) {
   SetCharset(charset == Charset::kAsk ? Charset::kCp437 : charset);
 }
 
@@ -63,9 +66,10 @@ CodedLine::~CodedLine() = default;
 
 bool CodedLine::Configure(const platform::LineFormat& format) {
   if (!inner_->Configure(format)) return false;
+  speed_ = format.speed;
   // Offered once per line: the client stops echoing locally and sends characters at once.
   if (telnet_ && !greeted_) {
-    owed_ += TelnetGreeting();
+    owed_ += TelnetGreeting(telnetIn_);
     greeted_ = true;
   }
   FlushOwed();
@@ -79,10 +83,22 @@ bool CodedLine::FlushOwed() {
       gone_ = true;
       break;
     }
-    if (n == 0) return false;
+    if (n == 0) break;
     owed_.erase(0, static_cast<size_t>(n));
+    stalledSinceMs_ = -1;  // the line took some: its time starts again
   }
-  return owed_.empty();
+  if (owed_.empty() || gone_ || !telnet_) {
+    stalledSinceMs_ = -1;
+    return owed_.empty();
+  }
+  // Ten bits a character at the line's speed for what is owed, plus the grace a stalled ring
+  // gets: a caller who reads nothing for that long is a lost carrier.
+  int64_t now = clock_.MonotonicMs();
+  if (stalledSinceMs_ < 0) stalledSinceMs_ = now;
+  int64_t speed = std::max<int32_t>(speed_, 50);
+  if (now - stalledSinceMs_ >= static_cast<int64_t>(owed_.size()) * 10 * 1000 / speed + kLostLineGraceMs)
+    gone_ = true;
+  return false;
 }
 
 ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
@@ -105,7 +121,9 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
   if (telnet_) {
     std::string reply;
     TelnetDecode(telnetIn_, raw, data, reply);
-    owed_ += reply;
+    // Answers are three bytes each: those that do not fit are not given.
+    size_t room = kMaxOwed - std::min(owed_.size(), kMaxOwed);
+    owed_.append(reply, 0, std::min(reply.size(), room - room % 3));
     FlushOwed();
   } else {
     data += raw;
@@ -170,6 +188,7 @@ ssize_t CodedLine::Write(const uint8_t* buf, size_t n) {
 
 uint8_t CodedLine::ModemStatus() {
   uint8_t s = inner_->ModemStatus();
+  FlushOwed();
   if (gone_) s &= static_cast<uint8_t>(~platform::kModemCarrier);
   return s;
 }
@@ -189,7 +208,7 @@ std::unique_ptr<platform::SerialDevice> CallerLineFactory::Open(int port) {
   if (!device) return nullptr;
   bool telnet = device->IsSocket();
   if (!telnet && charset_ == Charset::kCp437) return device;
-  return std::make_unique<CodedLine>(std::move(device), telnet, charset_);
+  return std::make_unique<CodedLine>(std::move(device), telnet, charset_, clock_);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "serial/charset_probe.h"
 #include "serial/line_codec.h"
@@ -26,14 +27,22 @@ enum class Charset { kCp437, kUtf8, kAsk };
 // caller's terminal; anything else CP437.
 Charset CharsetSetting(const char* value);
 
+// What a line may owe beyond the ring: telnet answers and the rest of a split character. A
+// client that asks for ever and never reads gets no more answers once this much waits.
+constexpr size_t kMaxOwed = 4096;
+
 class CodedLine : public platform::SerialDevice {
  public:
-  CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset);
+  // The clock times a line that takes none of what is owed: lost as a stalled ring is.
+  CodedLine(std::unique_ptr<platform::SerialDevice> inner, bool telnet, Charset charset,
+            const platform::Clock& clock);
   ~CodedLine() override;
 
   int Fd() const override { return inner_->Fd(); }
   bool IsSocket() const override { return inner_->IsSocket(); }
-  bool HangUpWakes() const override { return inner_->HangUpWakes(); }
+  // While answers wait for a line that takes nothing, only asking tells when it is lost: the
+  // waits then look once a second, and each look hands on what the line takes by then.
+  bool HangUpWakes() const override { return inner_->HangUpWakes() && (!telnet_ || owed_.empty()); }
   bool PacedBySpeed() const override { return inner_->PacedBySpeed(); }
   bool TakesLargeWrites() const override { return inner_->TakesLargeWrites(); }
   std::string Problem() const override { return inner_->Problem(); }
@@ -43,11 +52,15 @@ class CodedLine : public platform::SerialDevice {
   uint8_t ModemStatus() override;
   void Drain(int timeoutMs) override;
   void Suspend() override { inner_->Suspend(); }
-  void Resume() override { inner_->Resume(); }
+  void Resume() override {
+    inner_->Resume();
+    stalledSinceMs_ = -1;  // nothing was offered to the line meanwhile
+  }
   void Restore() override;
 
   bool Telnet() const { return telnet_; }
   Charset CallerCharset() const { return charset_; }
+  size_t Owed() const { return owed_.size(); }
 
   // The caller's terminal asked for its character set (a line opened with kAsk only): the
   // probe goes out now, and reads take the terminal's reports out of the caller's bytes.
@@ -58,11 +71,16 @@ class CodedLine : public platform::SerialDevice {
   bool EndCharsetProbe();
 
  private:
-  // Sends what is owed from earlier (a split character, telnet answers). False while some is left.
+  // Sends what is owed from earlier (a split character, telnet answers). False while some is
+  // left; a telnet line that took none of it for as long as the lost-line rule allows is gone
+  // (a paced line is left to the ring's own rule).
   bool FlushOwed();
   void SetCharset(Charset charset);
 
   std::unique_ptr<platform::SerialDevice> inner_;
+  const platform::Clock& clock_;
+  int32_t speed_ = 2400;
+  int64_t stalledSinceMs_ = -1;  // since when the line took nothing of what is owed
   bool telnet_;
   Charset charset_;
   bool greeted_ = false;
@@ -84,8 +102,8 @@ class CodedLine : public platform::SerialDevice {
 // character set of the setting; a plain line in CP437 is handed through untouched.
 class CallerLineFactory : public platform::SerialDeviceFactory {
  public:
-  CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset)
-      : inner_(inner), charset_(charset) {}
+  CallerLineFactory(platform::SerialDeviceFactory& inner, Charset charset, const platform::Clock& clock)
+      : inner_(inner), charset_(charset), clock_(clock) {}
   std::unique_ptr<platform::SerialDevice> Open(int port) override;
   std::string OpenProblem() const override { return inner_.OpenProblem(); }
   void NameLine(int port, const std::string& name) override { inner_.NameLine(port, name); }
@@ -94,6 +112,7 @@ class CallerLineFactory : public platform::SerialDeviceFactory {
  private:
   platform::SerialDeviceFactory& inner_;
   Charset charset_;
+  const platform::Clock& clock_;
 };
 
 // The probe on the port's line, through the driver: false when the line was not opened to

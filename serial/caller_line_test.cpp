@@ -21,7 +21,7 @@ std::string B(std::initializer_list<int> bytes) {
 struct Coded {
   explicit Coded(bool telnet, Charset charset) {
     line = fakes.AddLine(1);
-    dev = std::make_unique<CodedLine>(fakes.Open(1), telnet, charset);
+    dev = std::make_unique<CodedLine>(fakes.Open(1), telnet, charset, clock);
     dev->Configure(platform::LineFormat{});
   }
   void Arrives(const std::string& bytes) { line->incoming.push_back({0, bytes}); }
@@ -63,11 +63,16 @@ TEST(CodedLine, TellsWhatItsLineIs) {
   }
 }
 
+std::string Greeting() {
+  TelnetDecoder dec;
+  return TelnetGreeting(dec);
+}
+
 TEST(CodedLine, TelnetGreetingOnceAndCommandsOffTheCallersBytes) {
   Coded c(true, Charset::kCp437);
-  EXPECT_EQ(c.line->sent, TelnetGreeting());
+  EXPECT_EQ(c.line->sent, Greeting());
   c.dev->Configure(platform::LineFormat{});
-  EXPECT_EQ(c.line->sent, TelnetGreeting()) << "offered once per line";
+  EXPECT_EQ(c.line->sent, Greeting()) << "offered once per line";
   c.line->sent.clear();
 
   // A client's opening, split at every byte: the door sees only "1", ENTER, 0xFF.
@@ -126,11 +131,73 @@ TEST(CodedLine, EndlessSubnegotiationNeitherHangsNorLeaks) {
   EXPECT_EQ(c.ReadAll(), B({255, '!'}));
 }
 
+bool Carrier(CodedLine& dev) { return (dev.ModemStatus() & platform::kModemCarrier) != 0; }
+
+// A client that asks for ever and never reads: what the door owes it stays within a few KiB,
+// and after the time that needs at the line's speed plus the grace the line is lost.
+TEST(CodedLine, UnreadAnswersAreBoundedAndTheLineIsLostInTime) {
+  Coded c(true, Charset::kCp437);  // 2400 bit/s
+  c.line->hangUpWakes = true;
+  EXPECT_TRUE(c.dev->HangUpWakes());
+  c.line->stalled = true;
+  std::string toggles;
+  for (int i = 0; i < 20000; ++i) toggles += B({255, 253, 1, 255, 254, 1});  // each owes an answer
+  c.Arrives(toggles);
+  c.ReadAll();
+  EXPECT_GT(c.dev->Owed(), kMaxOwed - 3);
+  EXPECT_LE(c.dev->Owed(), kMaxOwed);
+  EXPECT_FALSE(c.dev->HangUpWakes()) << "the waits must look again";
+  const int64_t allowed = static_cast<int64_t>(c.dev->Owed()) * 10 * 1000 / 2400 + kLostLineGraceMs;
+  c.clock.Advance(allowed - 1);
+  EXPECT_TRUE(Carrier(*c.dev));
+  c.clock.Advance(1);
+  EXPECT_FALSE(Carrier(*c.dev));
+  uint8_t buf[16];
+  EXPECT_EQ(c.dev->Read(buf, sizeof buf), -1);
+  EXPECT_EQ(c.dev->Write(buf, 1), -1);
+}
+
+// A pty or UART in UTF-8 keeps the ring's own rule: the rest of a character it has not taken
+// never ends the line by itself, however long it waits.
+TEST(CodedLine, PlainLineWithASplitCharacterIsNotTimedHere) {
+  Coded c(false, Charset::kUtf8);
+  c.line->writeLimit = 2;
+  uint8_t box = 0xC9;  // three bytes in UTF-8
+  ASSERT_EQ(c.dev->Write(&box, 1), 1);
+  c.line->stalled = true;
+  c.dev->Drain(0);
+  EXPECT_EQ(c.dev->Owed(), 1u);
+  c.clock.Advance(3600 * 1000);
+  EXPECT_TRUE(Carrier(*c.dev));
+  c.line->stalled = false;
+  c.dev->Drain(0);
+  EXPECT_EQ(c.line->sent, "\u2554");
+}
+
+// A caller who reads again within the grace gets every answer, in order, and keeps the line.
+TEST(CodedLine, LineThatReadsAgainGetsTheOwedAnswers) {
+  Coded c(true, Charset::kCp437);
+  c.line->sent.clear();
+  c.line->stalled = true;
+  c.Arrives(B({255, 253, 24, 255, 253, 24, 255, 251, 31}));
+  c.ReadAll();
+  EXPECT_EQ(c.dev->Owed(), 6u);
+  c.clock.Advance(kLostLineGraceMs - 1);
+  c.line->stalled = false;
+  EXPECT_TRUE(Carrier(*c.dev));  // the look that hands them on
+  EXPECT_EQ(c.line->sent, B({255, 252, 24, 255, 254, 31}));
+  EXPECT_EQ(c.dev->Owed(), 0u);
+  c.clock.Advance(10 * kLostLineGraceMs);
+  EXPECT_TRUE(Carrier(*c.dev));
+  c.WriteAll("ok");
+  EXPECT_EQ(c.line->sent, B({255, 252, 24, 255, 254, 31, 'o', 'k'}));
+}
+
 TEST(CallerLineFactory, DriverCountsDoorBytes) {
   FakeClock clock;
   FakeSerialFactory fakes{clock};
   auto line = fakes.AddLine(1);
-  CallerLineFactory factory(fakes, Charset::kUtf8);
+  CallerLineFactory factory(fakes, Charset::kUtf8, clock);
   Driver d(factory);
   ASSERT_EQ(ComOpen(d, 1, 38400, 0, 1, 8), kOk);
   ASSERT_EQ(ComSend(d, 1, "\xC9\xCD\xBB"), kOk);
@@ -149,7 +216,7 @@ TEST(CallerLineFactory, PlainLineHandedThrough) {
   FakeClock clock;
   FakeSerialFactory fakes{clock};
   fakes.AddLine(1);
-  CallerLineFactory factory(fakes, Charset::kCp437);
+  CallerLineFactory factory(fakes, Charset::kCp437, clock);
   auto dev = factory.Open(1);
   ASSERT_NE(dev, nullptr);
   EXPECT_EQ(dynamic_cast<CodedLine*>(dev.get()), nullptr);

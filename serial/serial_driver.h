@@ -20,6 +20,9 @@ constexpr int kRingSize = 8192;
 constexpr int kLargeRingSize = 128 * 1024;
 constexpr int kMaxRead = 1024;
 constexpr int kPortCount = 16;
+// Slack on top of the time queued bytes need at the line's speed before a line that takes
+// none of them counts as a lost carrier.
+constexpr int kLostLineGraceMs = 5000;
 
 // Error codes.
 constexpr int kOk = 0;

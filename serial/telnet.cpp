@@ -5,6 +5,9 @@ namespace {
 
 // Options we agree to: we echo and we never send go-ahead. Everything else is refused once.
 bool WeWill(uint8_t opt) { return opt == kOptEcho || opt == kOptSuppressGoAhead; }
+// The client may stop sending go-ahead (the door ignores it anyway); its offer has always been
+// taken without a word, and every client that makes it still gets the same bytes.
+bool TakenSilently(uint8_t opt) { return opt == kOptSuppressGoAhead; }
 
 void Answer(std::string& reply, uint8_t verb, uint8_t opt) {
   reply.push_back(static_cast<char>(kIac));
@@ -12,12 +15,62 @@ void Answer(std::string& reply, uint8_t verb, uint8_t opt) {
   reply.push_back(static_cast<char>(opt));
 }
 
+using S = OptionState;
+
+// A request for an option the door will not have is refused the first time only.
+void Refuse(std::bitset<256>& refused, std::string& reply, uint8_t verb, uint8_t opt) {
+  if (refused[opt]) return;
+  refused.set(opt);
+  Answer(reply, verb, opt);
+}
+
+void Do(TelnetDecoder& dec, uint8_t opt, std::string& reply) {
+  S& s = dec.us[opt];
+  if (s == S::kNo && WeWill(opt)) {
+    s = S::kYes;
+    Answer(reply, kWill, opt);
+  } else if (s == S::kNo) {
+    Refuse(dec.refusedUs, reply, kWont, opt);
+  } else if (s == S::kWantYes) {
+    s = S::kYes;  // the answer to our offer
+  } else if (s == S::kWantNo) {
+    s = S::kNo;  // a DONT answered by DO: the peer is confused, we stay off
+  }
+}
+
+void Dont(TelnetDecoder& dec, uint8_t opt, std::string& reply) {
+  S& s = dec.us[opt];
+  if (s == S::kYes) Answer(reply, kWont, opt);
+  s = S::kNo;
+}
+
+void Will(TelnetDecoder& dec, uint8_t opt, std::string& reply) {
+  S& s = dec.him[opt];
+  if (s == S::kNo && TakenSilently(opt)) {
+    s = S::kYes;
+  } else if (s == S::kNo) {
+    Refuse(dec.refusedHim, reply, kDont, opt);
+  } else if (s == S::kWantYes) {
+    s = S::kYes;
+  } else if (s == S::kWantNo) {
+    s = S::kNo;
+  }
+}
+
+void Wont(TelnetDecoder& dec, uint8_t opt, std::string& reply) {
+  S& s = dec.him[opt];
+  if (s == S::kYes && !TakenSilently(opt)) Answer(reply, kDont, opt);
+  s = S::kNo;
+}
+
 }  // namespace
 
-std::string TelnetGreeting() {
+std::string TelnetGreeting(TelnetDecoder& dec) {
   std::string s;
-  Answer(s, kWill, kOptEcho);
-  Answer(s, kWill, kOptSuppressGoAhead);
+  for (uint8_t opt : {kOptEcho, kOptSuppressGoAhead}) {
+    dec.us[opt] = S::kWantYes;
+    Answer(s, kWill, opt);
+  }
   return s;
 }
 
@@ -52,10 +105,10 @@ void TelnetDecode(TelnetDecoder& dec, std::string_view in, std::string& data, st
         }
         break;
       case TelnetDecoder::kOption:
-        // Answer only requests that differ from what we do, so two peers never loop.
-        if (dec.verb == kDo && !WeWill(b)) Answer(reply, kWont, b);
-        if (dec.verb == kDont && WeWill(b)) Answer(reply, kWont, b);
-        if (dec.verb == kWill && b != kOptSuppressGoAhead) Answer(reply, kDont, b);
+        if (dec.verb == kDo) Do(dec, b, reply);
+        if (dec.verb == kDont) Dont(dec, b, reply);
+        if (dec.verb == kWill) Will(dec, b, reply);
+        if (dec.verb == kWont) Wont(dec, b, reply);
         dec.state = TelnetDecoder::kData;
         break;
       case TelnetDecoder::kSub:

@@ -55,6 +55,7 @@ class FakeDevice : public platform::SerialDevice {
   int Fd() const override { return -1; }
   bool PacedBySpeed() const override { return line_->paced; }
   bool TakesLargeWrites() const override { return line_->largeWrites; }
+  bool HangUpWakes() const override { return line_->hangUpWakes; }
   bool Configure(const platform::LineFormat& f) override {
     if (line_->refuseConfigure) return false;
     line_->format = f;

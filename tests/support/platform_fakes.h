@@ -93,6 +93,7 @@ struct FakeLine {
   bool refuseConfigure = false;
   size_t writeLimit = 0;        // 0 = accept everything; else at most this many per Write
   bool stalled = false;         // Write accepts nothing
+  bool hangUpWakes = false;     // the far end going makes a wait wake (a pty, a socket)
   size_t dropCarrierAfter = 0;  // 0 = never; else the carrier drops once this many bytes were sent
   bool largeWrites = false;     // a socket or standard output: takes writes larger than a ring
   bool paced = false;           // a UART: bytes leave at the line's speed
