@@ -85,14 +85,15 @@ bool CodedLine::FlushOwed() {
     }
     if (n == 0) break;
     owed_.erase(0, static_cast<size_t>(n));
-    stalledSinceMs_ = -1;  // the line took some: its time starts again
   }
   if (owed_.empty() || gone_ || !telnet_) {
     stalledSinceMs_ = -1;
     return owed_.empty();
   }
   // Ten bits a character at the line's speed for what is owed, plus the grace a stalled ring
-  // gets: a caller who reads nothing for that long is a lost carrier.
+  // gets: a caller who has not taken it all by then is a lost carrier. A trickle does not
+  // start the time again: the kernel's own room opens now and then for a caller who reads
+  // nothing while asking on.
   int64_t now = clock_.MonotonicMs();
   if (stalledSinceMs_ < 0) stalledSinceMs_ = now;
   int64_t speed = std::max<int32_t>(speed_, 50);

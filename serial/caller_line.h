@@ -80,7 +80,7 @@ class CodedLine : public platform::SerialDevice {
   std::unique_ptr<platform::SerialDevice> inner_;
   const platform::Clock& clock_;
   int32_t speed_ = 2400;
-  int64_t stalledSinceMs_ = -1;  // since when the line took nothing of what is owed
+  int64_t stalledSinceMs_ = -1;  // since when something has been owed
   bool telnet_;
   Charset charset_;
   bool greeted_ = false;

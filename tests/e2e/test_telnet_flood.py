@@ -83,23 +83,23 @@ class TelnetFloodTest(unittest.TestCase):
 
     def test_caller_who_never_reads_is_a_lost_carrier(self):
         self.read_until(b"ANY KEY")
-        # Each pair owes an answer; the caller reads nothing from here on. Far more than the
-        # kernel holds for the line; then silence, still unread.
+        # Each pair owes an answer; the caller reads nothing from here on and asks on until
+        # the door lets go of the line (bounded).
         self.client.setblocking(False)
         toggles = bytes([IAC, DO, ECHO, IAC, DONT, ECHO]) * 10000
-        sent, deadline = 0, time.monotonic() + 60
-        while sent < 64 << 20 and time.monotonic() < deadline and self.proc.poll() is None:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and self.proc.poll() is None:
             _, w, _ = select.select([], [self.client], [], 0.1)
             if not w:
                 continue
             try:
-                sent += self.client.send(toggles)
+                self.client.send(toggles)
             except BlockingIOError:
                 pass
             except OSError:
                 break  # the door closed the line
         try:
-            _, err = self.proc.communicate(timeout=60)
+            _, err = self.proc.communicate(timeout=30)
         except subprocess.TimeoutExpired:
             self.fail("the door kept a caller who never reads")
         self.assertEqual(self.proc.returncode, 0, err)
