@@ -30,6 +30,25 @@ int NumberValue(const std::string& s) {
   return static_cast<int>(negative ? -v : v);
 }
 
+// Arrow keys from a caller's terminal: ESC [ A or ESC O A (up), the same with B (down). The
+// ESC and the bracket take part in the key pairing as any key does; only the letter that ends
+// the sequence is taken as the arrow, so a lone ESC or any other sequence behaves as before.
+struct ArrowReader {
+  int seen = 0;  // 1 after ESC, 2 after ESC [ or ESC O
+  // -1 up, +1 down, 0 no arrow; fed every key of the caller's in order.
+  int Take(const std::string& key) {
+    int arrow = 0;
+    if (seen == 2 && (key == "A" || key == "B")) arrow = key == "A" ? -1 : +1;
+    if (key == "\x1b")
+      seen = 1;
+    else if (seen == 1 && (key == "[" || key == "O"))
+      seen = 2;
+    else
+      seen = 0;
+    return arrow;
+  }
+};
+
 struct Position {
   int row = 1, col = 1;
 };
@@ -117,6 +136,7 @@ int BarChoice(Menu& m) {
   StartKeyWait(d, wait);
   std::string first, second;
   bool pairing = false;
+  ArrowReader arrows;
   int choice = 0;
   while (choice == 0) {
     Key k = NextKey(d, wait);
@@ -126,6 +146,13 @@ int BarChoice(Menu& m) {
     }
     const std::string& key = k.text;
     RestartInactivity(d, wait.checks);
+    // Up moves the bar as the down key ("-") does, down as the up key ("+"): the bar's items
+    // count up the screen's way down.
+    if (int arrow = arrows.Take(key); arrow != 0) {
+      m.Scroll(arrow);
+      pairing = false;
+      continue;
+    }
 
     if (!pairing) {
       first = key;

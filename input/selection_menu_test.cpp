@@ -74,6 +74,16 @@ TEST(SelectMenuBar, KeysFromTheCaller) {
       {"an unknown key makes the next one its pair", "x+\r", 1, "1  "},
       {"backspace moves the bar to what is left", "+\b\b3\r", 3, "3  "},
       {"DEL from today's clients is a backspace", "2\x7f\r", 1, "1  "},
+      // Arrow keys as terminals send them: down moves as + does, up as -.
+      {"down arrow moves as +", "\x1b[B\r", 2, "2  "},
+      {"up arrow moves as -", "\x1b[A\r", 3, "3  "},
+      {"arrows in application mode", "\x1bOB\x1bOB\r", 3, "3  "},
+      {"up then down comes back", "\x1b[A\x1b[B+\r", 2, "2  "},
+      {"an unknown key, then an arrow", "x\x1b[B\r", 2, "2  "},
+      {"a lone ESC still makes the next key its pair", "\x1b+\r", 1, "1  "},
+      {"another escape sequence still pairs its last key", "\x1b[C+\r", 1, "1  "},
+      {"a letter alone is no arrow", "B+\r", 1, "1  "},
+      {"ESC B is no arrow: a pair, and the + after it counts", std::string("\x1b") + "B+\r", 2, "2  "},
   };
   for (const auto& k : cases) {
     MenuDoor t(1);
