@@ -329,8 +329,13 @@ void ReadDropFile(frame::Door& d) {
   DropFileRead read = ReadAndParseDropFile(*format, d.st, facts, problem);
   if (!problem.empty()) RefuseDropFile(d, problem);
   const bool sysopAtTheTerminal = facts.stdinIsSysop && !facts.stdioNamed;
-  if (d.st.BaudRate == 1 && !sysopAtTheTerminal && d.pf.serial.StandardIoIsALine())
+  if (d.st.BaudRate == 1 && platform::IsConnectLineName(settings.LinePath(1))) {
+    // A board that opened a port for the door has a caller on it, whatever its file says.
+    d.st.ComPort = 1;
+    d.st.BaudRate = kStreamSpeed;
+  } else if (d.st.BaudRate == 1 && !sysopAtTheTerminal && d.pf.serial.StandardIoIsALine()) {
     CallerOnStandardIo(d.st, read);
+  }
   if (!read.lineName.empty()) d.pf.serial.NameLine(d.st.ComPort, read.lineName);
   CompleteDoorState(d, format->defaults);
 }

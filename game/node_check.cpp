@@ -195,6 +195,16 @@ void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& r
                  ? "SPLASH_COM" + std::to_string(s.ComPort)
                  : "the default, SPLASH_COM" + std::to_string(s.ComPort) + " unset";
   }
+  if (platform::IsConnectLineName(name)) {
+    platform::ConnectTarget target;
+    if (!platform::ParseConnectLine(name, target))
+      r.Problem("caller's line", port + " is " + name + " (" + source + "): fix: tcp:HOST:PORT",
+                frame::kExitPort);
+    else  // The board opens that port for the door's own run; a check started by hand has none.
+      r.Ok("caller's line", port + ": connects to " + target.host + " port " + target.port + " (" + source +
+                                "), opened by the board when it runs the door");
+    return;
+  }
   if (platform::IsStreamLineName(name)) {
     int fd = platform::StreamLineFd(name);
     if (fd < 0) {
@@ -316,6 +326,7 @@ int CheckNode(const std::string& commandLine, const platform::Settings& settings
     } else {
       door::LineFacts facts;
       facts.stdioNamed = settings.LinePath(1) == "-";
+      facts.lineNamed = settings.lines.contains(1);
       std::string problem;
       door::DropFileRead read = door::ReadAndParseDropFile(*format, s, facts, problem, false);
       if (!problem.empty()) {

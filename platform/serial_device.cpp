@@ -294,6 +294,13 @@ std::unique_ptr<SerialDevice> TermiosDeviceFactory::Open(int port) {
   auto named = named_.find(port);
   std::string path = named != named_.end() ? named->second : settings_.LinePath(port);
   problem_.clear();
+  // A port the board opened for the door to connect to.
+  if (IsConnectLineName(path)) {
+    std::string why;
+    std::unique_ptr<SerialDevice> line = ConnectStreamDevice(path, why, 10000, *clock_);
+    if (!line) problem_ = path + ": " + why;
+    return line;
+  }
   // Standard input/output or a descriptor the board left open.
   if (IsStreamLineName(path)) {
     if (std::string why = StreamLineProblem(path); !why.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/stream_device.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,12 +23,16 @@ namespace {
 
 // Reads from one descriptor and writes to another (standard input and output), or both on
 // one. A terminal is put into raw mode here and given back as it was found; a socket is used
-// as it is. Neither is closed: the board owns them and may still need them after the door.
+// as it is. Neither is closed: the board owns them and may still need them after the door,
+// except a connection the door made itself (owned), which it closes at its end.
 class StreamDevice : public SerialDevice {
  public:
-  StreamDevice(int in, int out, Clock& clock) : in_(in), out_(out), clock_(clock) {
+  enum class Telnet { kOnSockets, kOff, kOn };
+  StreamDevice(int in, int out, Clock& clock, bool owned = false, Telnet telnet = Telnet::kOnSockets)
+      : in_(in), out_(out), owned_(owned), clock_(clock) {
     struct stat st {};
     socket_ = fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
+    telnet_ = telnet == Telnet::kOn || (telnet == Telnet::kOnSockets && socket_);
     // The door gathers its output itself; Nagle's wait for an acknowledgement would hold back
     // the last piece of every screen and every echo (fails harmlessly on a non-TCP socket).
     int one = 1;
@@ -48,7 +53,9 @@ class StreamDevice : public SerialDevice {
   int Fd() const override { return restored_ ? -1 : in_; }
   // No modem lines are asked here: the stream's end is all there is to know of the carrier.
   bool HangUpWakes() const override { return Fd() >= 0; }
-  bool IsSocket() const override { return socket_; }
+  // A board's telnet socket: the caller's client speaks telnet on it. A port the door connected
+  // to carries the caller's bytes as the board passes them, telnet only when asked.
+  bool IsSocket() const override { return telnet_; }
   bool TakesLargeWrites() const override { return true; }
 
   bool Configure(const LineFormat&) override {
@@ -120,6 +127,8 @@ class StreamDevice : public SerialDevice {
     if (haveTermios_) tcsetattr(in_, TCSANOW, &saved_);
     if (outFlags_ >= 0 && out_ != in_) fcntl(out_, F_SETFL, outFlags_);
     if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
+    // The board learns the door has ended from the connection's end.
+    if (owned_) ::close(in_);
   }
 
  private:
@@ -144,7 +153,8 @@ class StreamDevice : public SerialDevice {
   }
 
   int in_, out_;
-  bool socket_ = false, tty_ = false, haveTermios_ = false;
+  bool owned_ = false;
+  bool socket_ = false, telnet_ = false, tty_ = false, haveTermios_ = false;
   struct termios saved_ {};
   FaultRestore fault_, faultOut_;
   Clock& clock_;
@@ -199,6 +209,98 @@ std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name, Clock& clo
   int flags = fcntl(fd, F_GETFD);
   if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   return std::make_unique<StreamDevice>(fd, fd, clock);
+}
+
+bool IsConnectLineName(std::string_view name) {
+  return name.starts_with("tcp:") || name.starts_with("telnet:");
+}
+
+bool ParseConnectLine(std::string_view name, ConnectTarget& target) {
+  if (!IsConnectLineName(name)) return false;
+  target.telnet = name.starts_with("telnet:");
+  std::string_view rest = name.substr(target.telnet ? 7 : 4);
+  std::string_view host, port;
+  if (rest.starts_with("[")) {
+    size_t close = rest.find(']');
+    if (close == std::string_view::npos || rest.substr(close + 1, 1) != ":") return false;
+    host = rest.substr(1, close - 1);
+    port = rest.substr(close + 2);
+  } else {
+    size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    // An IPv6 address needs its brackets: which colon ends it cannot be told otherwise.
+    if (host.find(':') != std::string_view::npos) return false;
+  }
+  int number = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (host.empty() || port.empty() || ec != std::errc{} || end != port.data() + port.size() || number < 1 ||
+      number > 65535 || port.front() == '+')
+    return false;
+  target.host = std::string(host);
+  target.port = std::to_string(number);
+  return true;
+}
+
+namespace {
+
+// One address, a non-blocking connect bounded in time; the descriptor, or -1 and why.
+int ConnectOne(const struct addrinfo& a, int timeoutMs, std::string& why) {
+  int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  if (::connect(fd, a.ai_addr, a.ai_addrlen) == 0) return fd;
+  if (errno == EINPROGRESS) {
+    struct pollfd p {
+      fd, POLLOUT, 0
+    };
+    int r;
+    do r = poll(&p, 1, timeoutMs);
+    while (r < 0 && errno == EINTR);
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (r > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
+    why = r == 0 ? "no answer within " + std::to_string(timeoutMs / 1000) + " s"
+                 : std::strerror(err ? err : errno);
+  } else {
+    why = std::strerror(errno);
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> ConnectStreamDevice(std::string_view name, std::string& problem, int timeoutMs,
+                                                  Clock& clock) {
+  ConnectTarget target;
+  if (!ParseConnectLine(name, target)) {
+    problem = "\"" + std::string(name) + "\" is not tcp:HOST:PORT (an IPv6 address in brackets)";
+    return nullptr;
+  }
+  struct addrinfo hints {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  struct addrinfo* found = nullptr;
+  if (int rc = getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &found); rc != 0) {
+    problem = "cannot find " + target.host + ": " + gai_strerror(rc);
+    return nullptr;
+  }
+  std::string why = "no address";
+  int fd = -1;
+  for (const struct addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next)
+    fd = ConnectOne(*a, timeoutMs, why);
+  freeaddrinfo(found);
+  if (fd < 0) {
+    problem = "cannot connect to " + target.host + " port " + target.port + ": " + why;
+    return nullptr;
+  }
+  return std::make_unique<StreamDevice>(
+      fd, fd, clock, true, target.telnet ? StreamDevice::Telnet::kOn : StreamDevice::Telnet::kOff);
 }
 
 bool TerminalDevice(int fd, dev_t& device) {

@@ -24,6 +24,20 @@ std::string StreamLineProblem(std::string_view name);
 bool IsSocketDescriptor(int fd);
 // nullptr when StreamLineProblem has something to say. Its drain waits by the clock.
 std::unique_ptr<SerialDevice> OpenStreamDevice(std::string_view name, Clock& clock = TheSystemClock());
+
+// "tcp:HOST:PORT" or "telnet:HOST:PORT": a port a board opened for the door to connect to
+// (HOST a name, an IPv4 address or an IPv6 address in brackets).
+bool IsConnectLineName(std::string_view name);
+struct ConnectTarget {
+  std::string host, port;
+  bool telnet = false;  // "telnet:": the door speaks telnet on it; "tcp:" carries raw bytes
+};
+// False when the name is no connect line or is malformed.
+bool ParseConnectLine(std::string_view name, ConnectTarget& target);
+// Connects (within timeoutMs) and gives the line, which the door closes at its end; nullptr
+// and problem set ("cannot connect to 127.0.0.1 port 4000: Connection refused") when it cannot.
+std::unique_ptr<SerialDevice> ConnectStreamDevice(std::string_view name, std::string& problem,
+                                                  int timeoutMs = 10000, Clock& clock = TheSystemClock());
 // The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
 bool IsControllingTerminal(int fd);
 // The device number of the terminal behind fd. /dev/tty itself stats as its own node (5,0),

@@ -1,7 +1,9 @@
 #include "platform/stream_device.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -117,6 +119,126 @@ TEST(StreamDevice, SocketCarriesBytesUntilTheFarEndCloses) {
   EXPECT_GE(fcntl(sv[0], F_GETFD), 0) << "the board's descriptor stays open";
   EXPECT_EQ(fcntl(sv[0], F_GETFL), flagsBefore);
   close(sv[0]);
+}
+
+TEST(ConnectLine, NamesParsed) {
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* host;
+    const char* port;
+    bool telnet;
+  } cases[] = {
+      {"tcp:127.0.0.1:4000", true, "127.0.0.1", "4000", false},
+      {"telnet:127.0.0.1:23", true, "127.0.0.1", "23", true},
+      {"tcp:[::1]:4000", true, "::1", "4000", false},
+      {"tcp:localhost:65535", true, "localhost", "65535", false},
+      {"tcp:::1:4000", false, "", "", false},  // IPv6 without brackets
+      {"tcp:[::1]4000", false, "", "", false},
+      {"tcp:[::1", false, "", "", false},
+      {"tcp:host", false, "", "", false},
+      {"tcp::4000", false, "", "", false},
+      {"tcp:host:", false, "", "", false},
+      {"tcp:host:0", false, "", "", false},
+      {"tcp:host:65536", false, "", "", false},
+      {"tcp:host:40x", false, "", "", false},
+      {"tcp:host:-1", false, "", "", false},
+      {"fd:3", false, "", "", false},
+      {"/dev/ttyS0", false, "", "", false},
+  };
+  for (const auto& c : cases) {
+    ConnectTarget t;
+    EXPECT_EQ(ParseConnectLine(c.name, t), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(t.host, c.host) << c.name;
+    EXPECT_EQ(t.port, c.port) << c.name;
+    EXPECT_EQ(t.telnet, c.telnet) << c.name;
+  }
+  EXPECT_TRUE(IsConnectLineName("tcp:x:1"));
+  EXPECT_FALSE(IsStreamLineName("tcp:x:1"));
+}
+
+// A listening socket on the loopback address of the family; its port, -1 when the machine has
+// no such address.
+int Listen(int family, int& port) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  struct sockaddr_storage ss {};
+  socklen_t len = 0;
+  if (family == AF_INET) {
+    auto* a = reinterpret_cast<struct sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<struct sockaddr_in6*>(&ss);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    len = sizeof *a;
+  }
+  if (bind(fd, reinterpret_cast<struct sockaddr*>(&ss), len) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<struct sockaddr*>(&ss), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(family == AF_INET ? reinterpret_cast<struct sockaddr_in*>(&ss)->sin_port
+                                 : reinterpret_cast<struct sockaddr_in6*>(&ss)->sin6_port);
+  return fd;
+}
+
+// The door connects to the board's port: raw bytes both ways (no telnet unless asked), and at
+// the door's end the connection is closed, so the board sees the door gone.
+TEST(ConnectLine, ConnectsCarriesRawBytesAndClosesAtTheEnd) {
+  struct Case {
+    int family;
+    std::string host;
+    bool telnet;
+  } cases[] = {{AF_INET, "127.0.0.1", false},
+               {AF_INET, "localhost", false},
+               {AF_INET6, "[::1]", false},
+               {AF_INET, "127.0.0.1", true}};
+  for (const auto& c : cases) {
+    int port = 0;
+    int listener = Listen(c.family, port);
+    if (listener < 0) continue;  // no IPv6 loopback here
+    std::string name = std::string(c.telnet ? "telnet:" : "tcp:") + c.host + ":" + std::to_string(port);
+    TermiosDeviceFactory factory(testing_support::LinesSetting({{1, name}}));
+    std::unique_ptr<SerialDevice> dev = factory.Open(1);
+    ASSERT_NE(dev, nullptr) << name << ": " << factory.OpenProblem();
+    int board = accept(listener, nullptr, nullptr);
+    ASSERT_GE(board, 0) << name;
+    EXPECT_EQ(dev->IsSocket(), c.telnet) << name << ": telnet only when asked";
+    EXPECT_TRUE(dev->Configure(LineFormat{}));
+    EXPECT_NE(dev->ModemStatus() & kModemCarrier, 0);
+    ASSERT_EQ(dev->Write(reinterpret_cast<const uint8_t*>("\xffhi"), 3), 3);
+    EXPECT_EQ(ReadFar(board, 3), "\xffhi") << name;
+    ASSERT_EQ(write(board, "1\r", 2), 2);
+    std::string got;
+    EXPECT_EQ(ReadDoor(*dev, got, 2), 2);
+    EXPECT_EQ(got, "1\r");
+    int fd = dev->Fd();
+    dev->Restore();
+    EXPECT_LT(fcntl(fd, F_GETFD), 0) << "the door's own connection is closed";
+    char byte;
+    EXPECT_EQ(read(board, &byte, 1), 0) << "the board sees the end";
+    close(board);
+    close(listener);
+  }
+}
+
+TEST(ConnectLine, ARefusedOrUnknownPortIsNamed) {
+  int port = 0;
+  int listener = Listen(AF_INET, port);
+  ASSERT_GE(listener, 0);
+  close(listener);  // nobody listens there now
+  std::string name = "tcp:127.0.0.1:" + std::to_string(port);
+  TermiosDeviceFactory factory(testing_support::LinesSetting({{1, name}, {2, "tcp:[::1"}}));
+  EXPECT_EQ(factory.Open(1), nullptr);
+  EXPECT_EQ(factory.OpenProblem(),
+            name + ": cannot connect to 127.0.0.1 port " + std::to_string(port) + ": Connection refused");
+  EXPECT_EQ(factory.Open(2), nullptr);
+  EXPECT_EQ(factory.OpenProblem(),
+            "tcp:[::1: \"tcp:[::1\" is not tcp:HOST:PORT (an IPv6 address in brackets)");
 }
 
 TEST(StreamDevice, CookedPtyGoesRawAndComesBack) {

@@ -15,8 +15,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SOURCE, Board, Caller, installed_boards, play_game, tcp_pair  # noqa: E402
-from test_modern_lines import DO, ECHO, IAC, SGA, WILL, TelnetCaller, own_pty_as_ctty  # noqa: E402
+from harness import SOURCE, Board, Caller, door_sys, installed_boards, play_game, tcp_pair  # noqa: E402
+from test_modern_lines import (DO, ECHO, IAC, SGA, WILL, RawSocketCaller, TelnetCaller,  # noqa: E402
+                               own_pty_as_ctty)
 
 BOARDS = os.path.join(SOURCE, "boards")
 
@@ -230,6 +231,65 @@ class BoardScripts(unittest.TestCase):
             self.assertEqual(os.listdir(self.tmp), [], "removed after the call")
         finally:
             caller.close()
+
+    def test_connect_wrapper_plays_on_the_boards_port_with_the_nodes_own_drop_file(self):
+        """A board that opens a port for the door, in its node folder with a relative drop-file
+        path, while a sample DOOR.SYS with another caller lies in the game folder."""
+        node = tempfile.mkdtemp(prefix="splash-node-", dir=self.tmp)
+        with open(os.path.join(node, "DOOR.SYS"), "wb") as f:
+            f.write(door_sys(name="JOHN SMITH"))
+        decoy = door_sys(name="MARY SMITH", port="COM0:")
+        self.board.write("DOOR.SYS", decoy)
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(10)
+        door = subprocess.Popen([os.path.join(installed_boards(), "splash-connect"),
+                                 str(listener.getsockname()[1]), "DOOR.SYS"], cwd=node, env=self.env(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        self.procs.append(door)
+        conn, _ = listener.accept()
+        listener.close()
+        caller = RawSocketCaller(conn)
+        try:
+            play_game(caller)
+            self.assertTrue(wait_until(lambda: not caller.reader.is_alive(), 20), "the door closes its connection")
+        finally:
+            caller.close()
+        _, err = door.communicate(timeout=20)
+        self.assertEqual(door.returncode, 0, err)
+        self.assertNotIn(IAC, caller.wire)
+        self.assertEqual(self.board.read("DOOR.SYS"), decoy, "the game folder's sample was neither read nor written")
+        with open(os.path.join(node, "DOOR.SYS"), "rb") as f:
+            self.assertEqual(f.read().split(b"\r\n")[9], b"JOHN SMITH")
+
+    def test_stdio_and_socket_wrappers_take_a_relative_drop_file_in_the_boards_folder(self):
+        node = tempfile.mkdtemp(prefix="splash-node-", dir=self.tmp)
+        with open(os.path.join(node, "door.sys"), "wb") as f:
+            f.write(door_sys(name="JOHN SMITH", minutes=1000))  # a sure change on write-back
+        decoy = door_sys(name="MARY SMITH")
+        self.board.write("door.sys", decoy)
+        for wrapper in ("splash-stdio", "splash-socket"):
+            with self.subTest(wrapper=wrapper):
+                caller = Caller()
+                try:
+                    s = caller.slave
+                    door = subprocess.Popen([os.path.join(installed_boards(), wrapper), "door.sys"], cwd=node,
+                                            env=self.env(SPLASH_COM1="-"), stdin=s, stdout=s,
+                                            stderr=subprocess.PIPE, start_new_session=True,
+                                            preexec_fn=own_pty_as_ctty)
+                    self.procs.append(door)
+                    caller.wait_for("ANY KEY", timeout=15)
+                    caller.hangup()
+                    door.communicate(timeout=15)
+                finally:
+                    caller.close()
+                self.assertEqual(self.board.read("door.sys"), decoy)
+                with open(os.path.join(node, "door.sys"), "rb") as f:
+                    lines = f.read().split(b"\r\n")
+                self.assertEqual(lines[9], b"JOHN SMITH")
+                self.assertNotEqual(lines[18], b"1000", "the node's own file was written back")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SPLASH, Board, Caller, tcp_pair, crlf, door_sys, play_game  # noqa: E402
+from harness import SPLASH, Board, Caller, tcp_pair, crlf, door_sys, play_game, to_menu  # noqa: E402
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 ECHO, SGA, TTYPE = 1, 3, 24
@@ -271,13 +271,18 @@ class StdioDoorTest(unittest.TestCase):
         self.assertEqual(attrs[1], self.cooked[1])
 
     def test_door32_remote_on_stdio(self):
-        # Comm type 0, handle -1 on the board's pty: remote, headless, and the file left alone.
-        self.start("door32.sys", door32_sys(0, -1))
-        play_game(self.caller)
-        status, err = finish(self.proc)
-        self.assertEqual(status, 0, err)
-        self.assertNotIn("Timeleft", self.caller.text())
-        self.assertEqual(self.board.read("DOOR32.SYS"), door32_sys(0, -1))
+        # Comm type 0 (or 2, as some boards write for every door), handle -1 on the board's pty:
+        # remote, headless, and the file left alone.
+        for comm_type in (0, 2):
+            with self.subTest(comm_type=comm_type):
+                self.start("door32.sys", door32_sys(comm_type, -1))
+                play_game(self.caller)
+                status, err = finish(self.proc)
+                self.assertEqual(status, 0, err)
+                self.assertNotIn("Timeleft", self.caller.text())
+                self.assertEqual(self.board.read("DOOR32.SYS"), door32_sys(comm_type, -1))
+                self.tearDown()
+                self.setUp()
 
     def test_caller_leaves_mid_game(self):
         self.start()
@@ -305,6 +310,97 @@ class StdioDoorTest(unittest.TestCase):
         after = self.board.read("DOOR.SYS")
         self.assertNotEqual(after, drop_before)
         self.assertEqual(after.split(b"\r\n")[9], b"JOHN SMITH")
+
+
+class RawSocketCaller(TelnetCaller):
+    """The board's end of a connection the door made: the caller's bytes as the board passes
+    them, no telnet."""
+
+    def send(self, data):
+        self.sock.sendall(data.encode(self.charset) if isinstance(data, str) else data)
+
+
+class ConnectBackTest(unittest.TestCase):
+    """A board that opens a port and waits for the door to connect (SPLASH_COM1=tcp:HOST:PORT),
+    with the DOOR32.SYS such a board writes (comm type 2, handle -1)."""
+
+    def setUp(self):
+        self.board = Board()
+        self.cfg = self.board.config("door32.sys")
+        self.board.write("DOOR32.SYS", door32_sys(2, -1))
+        self.proc = None
+
+    def tearDown(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.communicate()
+        self.board.close()
+
+    def listen(self, family, address):
+        listener = socket.socket(family, socket.SOCK_STREAM)
+        listener.bind((address, 0))
+        listener.listen(1)
+        listener.settimeout(10)
+        return listener
+
+    def start(self, line):
+        e = dict(os.environ, SPLASH_HEADLESS="1", TZ="UTC", SPLASH_COM1=line)
+        self.proc = subprocess.Popen([SPLASH, self.cfg], cwd=self.board.dir, env=e, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+
+    def test_raw_bytes_to_the_boards_port_and_the_boards_hang_up(self):
+        cases = [(socket.AF_INET, "127.0.0.1", "127.0.0.1"), (socket.AF_INET, "127.0.0.1", "localhost"),
+                 (socket.AF_INET6, "::1", "[::1]")]
+        for family, address, host in cases:
+            with self.subTest(host=host):
+                try:
+                    listener = self.listen(family, address)
+                except OSError:
+                    self.skipTest("no %s loopback here" % address)
+                port = listener.getsockname()[1]
+                self.start("tcp:%s:%d" % (host, port))
+                conn, _ = listener.accept()
+                listener.close()
+                caller = RawSocketCaller(conn)
+                try:
+                    to_menu(caller)
+                    self.assertNotIn(IAC, caller.wire, "no telnet on a line the board speaks telnet on")
+                    caller.send("\r")
+                    pos = caller.wait_for("ANY KEY")
+                    caller.send(" ")
+                    caller.wait_for("Sysop you want to Dunk", since=pos)
+                    # The caller hangs up; the board closes the door's connection.
+                    started = time.monotonic()
+                    caller.close()
+                    status, err = finish(self.proc, timeout=10)
+                    self.assertEqual(status, 0, err)
+                    self.assertLess(time.monotonic() - started, 5.0)
+                finally:
+                    caller.close()
+                self.assertEqual(self.board.read("DOOR32.SYS"), door32_sys(2, -1))
+
+    def test_telnet_only_when_asked(self):
+        listener = self.listen(socket.AF_INET, "127.0.0.1")
+        self.start("telnet:127.0.0.1:%d" % listener.getsockname()[1])
+        conn, _ = listener.accept()
+        listener.close()
+        caller = TelnetCaller(conn)
+        try:
+            to_menu(caller)
+            self.assertIn(bytes([IAC, WILL, ECHO]), caller.wire)
+        finally:
+            caller.close()
+        self.assertEqual(finish(self.proc, timeout=10)[0], 0)
+
+    def test_a_port_nobody_listens_on_is_named(self):
+        listener = self.listen(socket.AF_INET, "127.0.0.1")
+        port = listener.getsockname()[1]
+        listener.close()
+        self.start("tcp:127.0.0.1:%d" % port)
+        status, err = finish(self.proc, timeout=20)
+        self.assertEqual(status, 4, err)
+        self.assertIn(("COM1 is tcp:127.0.0.1:%d: cannot connect to 127.0.0.1 port %d: Connection refused"
+                       % (port, port)).encode(), err)
 
 
 if __name__ == "__main__":
