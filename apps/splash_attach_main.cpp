@@ -17,6 +17,7 @@
 
 #include "platform/attach_protocol.h"
 #include "platform/attach_terminal.h"
+#include "platform/fault_restore.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sysop_terminal.h"
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
   std::string path = NodeNumber(arg, node) ? platform::AttachSocketPath(settings.AttachFolder(), node) : arg;
 
   platform::InstallSignalHandlers();
+  // A crash gives the sysop's terminal back (its modes, out of full-screen mode) and ends with 1.
+  platform::InstallFaultHandlers(1, "splash-attach");
   Outcome out;
   std::string problem;
   int fd = ConnectTo(path, problem);

@@ -33,6 +33,7 @@ struct Slot {
 constexpr int kSlots = 8;
 Slot gSlots[kSlots];
 volatile sig_atomic_t gStatus = 6;
+char gProgram[32] = "splash";
 volatile sig_atomic_t gLogFd = -1;
 long gUtcOffset = 0;  // seconds east of UTC when the log file was handed over
 // The handler's own stack: a fault from a stack overflow has none left.
@@ -141,10 +142,13 @@ bool StandardErrorIsACallersLine() {
 // syslog(3) is not safe here: the datagram it would send, without its time stamp.
 void SendToSystemLog(const Text& line) {
   Text d;
-  d.Add("<11>splash[");  // LOG_USER | LOG_ERR
+  d.Add("<11>");  // LOG_USER | LOG_ERR
+  d.Add(gProgram);
+  d.Add("[");
   d.Add(static_cast<long>(getpid()));
   d.Add("]: ");
-  for (size_t i = 0; i < line.n && d.n < sizeof d.buf; ++i) d.buf[d.n++] = line.buf[i];
+  for (size_t i = std::strlen(gProgram) + 2; i < line.n && d.n < sizeof d.buf; ++i)
+    d.buf[d.n++] = line.buf[i];
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un addr{};
@@ -157,26 +161,30 @@ void SendToSystemLog(const Text& line) {
 
 void OnFatalSignal(int sig) {
   RestoreAfterFault();
-  Text line;
-  line.Add("splash: internal failure: ");
-  line.Add(SignalName(sig));
-  line.Add(" (signal ");
-  line.Add(static_cast<long>(sig));
-  line.Add("); terminal and line restored");
-  SendToSystemLog(line);
+  bool line = false;
+  for (const Slot& s : gSlots) line = line || (s.used && s.callersLine);
+  Text text;
+  text.Add(gProgram);
+  text.Add(": internal failure: ");
+  text.Add(SignalName(sig));
+  text.Add(" (signal ");
+  text.Add(static_cast<long>(sig));
+  text.Add(line ? "); terminal and line restored" : "); terminal restored");
+  SendToSystemLog(text);
   if (int log = gLogFd; log >= 0) {
     // As the log file's other lines: "YYYY-MM-DD HH:MM:SS splash[pid]: text".
     Text stamped;
     AddTimeStamp(stamped);
-    stamped.Add("splash[");
+    stamped.Add(gProgram);
+    stamped.Add("[");
     stamped.Add(static_cast<long>(getpid()));
     stamped.Add("]: ");
-    for (size_t i = std::strlen("splash: "); i < line.n && stamped.n < sizeof stamped.buf; ++i)
-      stamped.buf[stamped.n++] = line.buf[i];
+    for (size_t i = std::strlen(gProgram) + 2; i < text.n && stamped.n < sizeof stamped.buf; ++i)
+      stamped.buf[stamped.n++] = text.buf[i];
     stamped.Add("\n");
     WriteAll(log, stamped.buf, stamped.n);
   }
-  Text withEnd = line;
+  Text withEnd = text;
   withEnd.Add("\n");
   if (!StandardErrorIsACallersLine()) WriteAll(STDERR_FILENO, withEnd.buf, withEnd.n);
   _exit(gStatus);
@@ -212,8 +220,11 @@ void FaultRestore::Forget() {
   slot_ = -1;
 }
 
-void InstallFaultHandlers(int status) {
+void InstallFaultHandlers(int status, const char* program) {
   gStatus = status;
+  size_t n = std::min(std::strlen(program), sizeof gProgram - 1);
+  std::memcpy(gProgram, program, n);
+  gProgram[n] = '\0';
   stack_t st{};
   st.ss_sp = gAltStack;
   st.ss_size = sizeof gAltStack;

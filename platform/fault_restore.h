@@ -31,8 +31,9 @@ class FaultRestore {
 
 // A fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) restores what is kept, writes one
 // line to the log file (SetFaultLogFd), the system log and standard error (unless standard
-// error is a kept caller's line or a socket), and ends the program with status.
-void InstallFaultHandlers(int status);
+// error is a kept caller's line or a socket), and ends the program with status. program names
+// it in the line ("splash: internal failure: SIGSEGV ...").
+void InstallFaultHandlers(int status, const char* program = "splash");
 // The log file a fault line goes to (-1 for none); returns the one before, for its owner to
 // hand back when it closes.
 int SetFaultLogFd(int fd);

@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import SAMPLE, SPLASH, Board, Caller, Door, door_sys, to_menu  # noqa: E402
+from test_attach import ATTACH, StdioDoor, Tmux  # noqa: E402
 from test_line import cooked_9600  # noqa: E402
 
 FATAL = (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS)
@@ -106,6 +107,44 @@ class SysopTerminal(unittest.TestCase):
         self.assertEqual(self.tmux("display-message", "-p", "#{alternate_on}").strip(), "0")
         self.assertIn(" icanon", shown)
         self.assertIn(" echo", shown)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class AttachedSysop(Tmux, unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.board.write("DOOR.SYS", door_sys(node=1))
+        self.caller = Caller()
+        self.door = StdioDoor(self.board, [self.board.config("DOOR.SYS")], self.caller)
+        self.tmux_socket = "splash-crash-attach-%d" % os.getpid()
+
+    def tearDown(self):
+        self.kill_tmux()
+        self.door.kill()
+        self.caller.close()
+        self.board.close()
+
+    def test_a_crashing_splash_attach_gives_the_terminal_back_and_the_door_runs_on(self):
+        self.caller.wait_for("ANY KEY", timeout=15)
+        end = time.monotonic() + 15
+        while time.monotonic() < end and not os.path.exists(self.board.path("splash-node1.sock")):
+            time.sleep(0.05)
+        session = self.session("cd %s && %s 1; echo ATTACH-EXIT=$?; stty -a; sleep 60"
+                               % (shlex.quote(self.board.dir), shlex.quote(ATTACH)))
+        self.wait_text(session, "JOHN SMITH")
+        self.assertEqual(self.tmux("display-message", "-p", "-t", session, "#{alternate_on}").strip(), "1")
+        shell = self.tmux("display-message", "-p", "-t", session, "#{pane_pid}").strip()
+        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+            attach = int(f.read().split()[0])
+        os.kill(attach, signal.SIGSEGV)
+        self.wait_text(session, "ATTACH-EXIT=")
+        shown = self.wait_text(session, "iexten")
+        self.assertIn("ATTACH-EXIT=1", shown)
+        self.assertIn(" icanon", shown)
+        self.assertIn(" echo", shown)
+        self.assertIn("splash-attach: internal failure: SIGSEGV (signal 11); terminal restored", shown)
+        self.assertEqual(self.tmux("display-message", "-p", "-t", session, "#{alternate_on}").strip(), "0")
+        self.assertIsNone(self.door.proc.poll(), "the door ended with its viewer")
 
 
 if __name__ == "__main__":
