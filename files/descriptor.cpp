@@ -64,7 +64,9 @@ int OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string* 
 }
 
 bool ReadToEnd(int fd, std::string& out, int& err) {
-  char buf[65536];
+  // A page: a larger buffer on the stack is touched whole by the build's stack-clash probes
+  // and then stays in every node's private memory (64 KiB of it did).
+  char buf[4096];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

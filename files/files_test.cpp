@@ -94,6 +94,12 @@ TEST_F(FilesTest, ReadWholeFileKeepsEveryByteAndRefusesFolders) {
   std::string out, error;
   ASSERT_TRUE(ReadWholeFile(t.File("BIN"), out));
   EXPECT_EQ(out, bytes);
+  // Larger than a read's piece: every piece in order.
+  std::string big;
+  for (int i = 0; i < 3 * 4096 + 1001; ++i) big.push_back(static_cast<char>(i * 7 % 256));
+  t.Write("big", big);
+  ASSERT_TRUE(ReadWholeFile(t.File("BIG"), out));
+  EXPECT_TRUE(out == big) << out.size();
 
   EXPECT_FALSE(ReadWholeFile(t.File("Doors"), out, &error));
   EXPECT_EQ(error, t.File("Doors") + ": is a folder");
