@@ -19,6 +19,7 @@
 #include "platform/fault_restore.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
+#include "platform/stream_device.h"
 #include "serial/caller_line.h"
 
 extern char** environ;
@@ -77,6 +78,22 @@ void ReportEnd(const std::string& message) {
     if (colour) std::fputs("\x1b[0m", stderr);
     std::fputc('\n', stderr);
   }
+}
+
+// A start that failed while a line to the caller is known (the one the drop file named, one the
+// sysop named for the door, or a socket on standard output): one plain line there, so the
+// caller is not dropped back without a word. The log has the reason; a terminal nobody named
+// may be the sysop's, who reads the message itself.
+void TellCallerOfFailedStart(std::vector<std::string> lines, platform::Clock& clock) {
+  static constexpr std::string_view kText = "The door could not start; the sysop has been told.\r\n";
+  if (platform::IsSocketDescriptor(STDOUT_FILENO)) lines.push_back("-");
+  for (const std::string& name : lines)
+    if (platform::SayOnLine(name, kText, clock)) return;
+}
+
+bool FailedStart(int status) {
+  return status == frame::kExitUsage || status == frame::kExitConfig || status == frame::kExitDropFile ||
+         status == frame::kExitPort;
 }
 
 }  // namespace
@@ -138,9 +155,11 @@ int main(int argc, char** argv) {
     // Door (serial lines) first, then the terminal, are restored by their destructors here,
     // so the message below lands on a sane terminal.
   }
+  // The drop file's line first: it is the caller's, where a setting may only name one.
+  std::vector<std::string> lines = devices.NamedLines();
+  for (std::string& name : settings.LineNames()) lines.push_back(std::move(name));
+  if (FailedStart(end.status)) TellCallerOfFailedStart(lines, clock);
   // A stdio or socket door's standard error is the caller's screen: the log has it already.
-  std::vector<std::string> lines = settings.LineNames();
-  for (std::string& name : devices.NamedLines()) lines.push_back(std::move(name));
   if (!end.message.empty() && !platform::StandardErrorIsCallerLine(lines)) ReportEnd(end.message);
   return end.status;
 }

@@ -303,6 +303,29 @@ std::unique_ptr<SerialDevice> ConnectStreamDevice(std::string_view name, std::st
       fd, fd, clock, true, target.telnet ? StreamDevice::Telnet::kOn : StreamDevice::Telnet::kOff);
 }
 
+bool SayOnLine(std::string_view name, std::string_view text, Clock& clock) {
+  std::unique_ptr<SerialDevice> line;
+  if (IsConnectLineName(name)) {
+    std::string why;
+    line = ConnectStreamDevice(name, why, 2000, clock);
+  } else if (IsStreamLineName(name)) {
+    line = OpenStreamDevice(name, clock);
+  }
+  if (!line) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  size_t left = text.size();
+  // A line that takes nothing keeps the door at most a second.
+  for (int tries = 0; left > 0 && tries < 50; ++tries) {
+    ssize_t put = line->Write(p, left);
+    if (put < 0) return false;
+    p += put;
+    left -= static_cast<size_t>(put);
+    if (left > 0) poll(nullptr, 0, 20);
+  }
+  line->Drain(500);
+  return left == 0;
+}
+
 bool TerminalDevice(int fd, dev_t& device) {
   unsigned int real = 0;
   if (ioctl(fd, TIOCGDEV, &real) == 0) {

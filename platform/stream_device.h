@@ -38,6 +38,9 @@ bool ParseConnectLine(std::string_view name, ConnectTarget& target);
 // and problem set ("cannot connect to 127.0.0.1 port 4000: Connection refused") when it cannot.
 std::unique_ptr<SerialDevice> ConnectStreamDevice(std::string_view name, std::string& problem,
                                                   int timeoutMs = 10000, Clock& clock = TheSystemClock());
+// Writes text on the named line ("-", "fd:<n>", "tcp:HOST:PORT"), bounded in time, and gives it
+// back (a connection made for it is closed); false when the line cannot be had or takes nothing.
+bool SayOnLine(std::string_view name, std::string_view text, Clock& clock = TheSystemClock());
 // The descriptor is the controlling terminal (/dev/tty): whoever started the door sits there.
 bool IsControllingTerminal(int fd);
 // The device number of the terminal behind fd. /dev/tty itself stats as its own node (5,0),

@@ -1,12 +1,22 @@
 """Start-up failures of the real SPLASH: one clear line on standard error, a distinct status,
 and the sysop's terminal given back in its ordinary mode before the line is printed."""
 import os
+import pty
+import select
+import shutil
+import socket
 import subprocess
+import sys
 import tempfile
 import termios
+import time
+import tty
 import unittest
 
 import pexpect
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import tcp_pair  # noqa: E402
 
 SPLASH = os.environ.get("SPLASH_BIN", "build/splash")
 EXAMPLES = ("Example: DOOR DOORCONF.CFG        (for local or remote use)\n"
@@ -112,6 +122,124 @@ class StartUpOnATerminal(unittest.TestCase):
             want = ("\x1b[1;31mNo configuration file given!\x1b[0m\r\n" +
                     "".join("\x1b[1;33m%s\x1b[0m\r\n" % line for line in lines)).encode()
             self.assertTrue(door.before.endswith(want), door.before[-300:])
+
+
+TOLD = "The door could not start; the sysop has been told."
+
+
+class CallerToldOfAFailedStart(unittest.TestCase):
+    """A start that fails while the door has a line to the caller: one plain line for the caller
+    there, the reason in the log (and not on the caller's screen)."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="splash-failed-start-")
+        self.log = os.path.join(self.folder, "splash.log")
+        write(self.folder, "DOOR.CFG", CONFIG)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def env(self, **more):
+        e = dict(os.environ, TZ="UTC", SPLASH_LOG=self.log)
+        for name in ("SPLASH_COM1", "SPLASH_HEADLESS", "SPLASH_SYSOP_SCREEN"):
+            e.pop(name, None)
+        e.update(more)
+        return e
+
+    def logged(self):
+        with open(self.log, encoding="cp437") as f:
+            return f.read()
+
+    def test_stdio_door(self):
+        # The board's pty as standard input and output, the line named "-": a configuration file
+        # that is not there, and a drop file that is not there.
+        cases = [(["MISSING.CFG"], 2, "Configuration file ( MISSING.CFG ) not found!"),
+                 (["DOOR.CFG"], 3, "Could not find ( DOOR.SYS )!")]
+        for args, status, reason in cases:
+            with self.subTest(args=args):
+                master, slave = pty.openpty()
+                try:
+                    tty.setraw(slave)
+                    done = subprocess.run([SPLASH, *args], cwd=self.folder, env=self.env(SPLASH_COM1="-"),
+                                          stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                                          timeout=20)
+                    self.assertEqual(done.returncode, status)
+                    seen = read_all(master)
+                finally:
+                    os.close(master)
+                    os.close(slave)
+                self.assertEqual(seen, (TOLD + "\r\n").encode(), "one plain line, nothing else")
+                self.assertIn(reason, self.logged())
+
+    def test_socket_on_standard_output(self):
+        # What inetd hands a door: the connection as standard input and output.
+        client, conn = tcp_pair()
+        try:
+            done = subprocess.run([SPLASH, "DOOR.CFG"], cwd=self.folder, env=self.env(), stdin=conn, stdout=conn,
+                                  stderr=subprocess.PIPE, start_new_session=True, timeout=20)
+            conn.close()
+            self.assertEqual(done.returncode, 3)
+            client.settimeout(5)
+            self.assertEqual(client.recv(4096), (TOLD + "\r\n").encode())
+        finally:
+            client.close()
+            conn.close()
+
+    def test_port_the_board_opened(self):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(10)
+        line = "tcp:127.0.0.1:%d" % listener.getsockname()[1]
+        door = subprocess.Popen([SPLASH, "DOOR.CFG"], cwd=self.folder, env=self.env(SPLASH_COM1=line),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        try:
+            conn, _ = listener.accept()
+            conn.settimeout(5)
+            got = b""
+            while True:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                got += chunk
+            conn.close()
+            self.assertEqual(got, (TOLD + "\r\n").encode())
+            _, err = door.communicate(timeout=20)
+            self.assertEqual(door.returncode, 3)
+            self.assertIn(b"Could not find ( DOOR.SYS )!", err)
+        finally:
+            listener.close()
+            if door.poll() is None:
+                door.kill()
+                door.communicate()
+
+    def test_nothing_without_a_line(self):
+        # A terminal nobody named a line: the sysop may be there, and reads the message itself.
+        door = pexpect.spawn(SPLASH, ["MISSING.CFG"], cwd=self.folder, timeout=20, env=self.env(TERM="xterm"),
+                             dimensions=(25, 80))
+        door.expect(pexpect.EOF)
+        door.close()
+        self.assertEqual(door.exitstatus, 2)
+        self.assertNotIn(TOLD.encode(), door.before)
+
+
+def read_all(fd, quiet=0.3, limit=5.0):
+    """What the door wrote on the far end of its line, until it has been quiet a moment."""
+    got = b""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([fd], [], [], quiet)
+        if not r:
+            break
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 if __name__ == "__main__":
