@@ -15,7 +15,7 @@ void BM_GetInputCallerAnswer(benchmark::State& state) {
   const std::string answer(static_cast<size_t>(state.range(0)), 'k');
   for (auto _ : state) {
     line->incoming.push_back({0, answer + "\r"});
-    std::string got = input::GetInput(t.door, "Your answer: ", 0, 14);
+    std::string got = input::GetInput(t.door.keys, "Your answer: ", 0, 14);
     benchmark::DoNotOptimize(got);
     line->sent.clear();
   }

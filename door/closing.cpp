@@ -91,7 +91,7 @@ void CloseDoor(frame::Door& d) {
 void InstallUpcalls(frame::Door& d) {
   static constexpr frame::Upcalls kTable{CloseDoor};
   d.up = &kTable;
-  d.screen.pauses = input::PromptPauses(d);
+  d.screen.pauses = input::PromptPauses(d.keys);
 }
 
 }  // namespace door

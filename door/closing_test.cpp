@@ -226,7 +226,7 @@ TEST(CloseDoor, CallerGoneSkipsTheFarewellWaits) {
       }
       int status = testing_support::ExitStatusOf([&] {
         if (printing) output::DoorPrint(t.door.screen, "Hello", 0, 1, 7);
-        input::GetInput(t.door, "Name? ", 10, 7);
+        input::GetInput(t.door.keys, "Name? ", 10, 7);
       });
       EXPECT_EQ(status, frame::kExitOk);
       ASSERT_GE(lostAt, 0);
@@ -249,14 +249,14 @@ TEST(CloseDoor, SessionEndLineSaysHowItEnded) {
       {"carrier lost",
        [](RemoteDoor& t) {
          t.line->carrier = false;
-         input::GetInput(t.door, "Name? ", 10, 7);
+         input::GetInput(t.door.keys, "Name? ", 10, 7);
        }},
-      {"time up", [](RemoteDoor& t) { input::CheckTimeWarnings(t.door.screen, 0); }},
-      {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door, "Name? ", 10, 7); }},
+      {"time up", [](RemoteDoor& t) { input::CheckTimeWarnings(t.door.keys, 0); }},
+      {"inactivity", [](RemoteDoor& t) { input::GetInput(t.door.keys, "Name? ", 10, 7); }},
       {"sysop",
        [](RemoteDoor& t) {
          int64_t deadline = t.clock.MonotonicMs() + 300000;
-         input::HandleSysopKey(t.door, platform::keys::F8, deadline);
+         input::HandleSysopKey(t.door.keys, platform::keys::F8, deadline);
        }},
   };
   for (const Case& c : cases) {

@@ -25,7 +25,7 @@ std::string EditLine(frame::Door& d) {
   wait.fromCaller = false;
   std::string line;
   for (;;) {
-    input::Key k = input::NextKey(d, wait);
+    input::Key k = input::NextKey(d.keys, wait);
     const std::string& key = k.text;
     if (k.Sysop() || key.size() != 1) continue;
     char c = key[0];

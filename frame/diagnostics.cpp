@@ -6,22 +6,36 @@
 
 namespace frame {
 
-void Report(Door& d, std::string_view problem) {
-  if (d.log == nullptr) return;
+namespace {
+
+void Report(platform::EventLog* log, int node, std::string_view problem) {
+  if (log == nullptr) return;
   std::string line;
-  if (d.st.NodeNumber > 0) line = "node " + std::to_string(d.st.NodeNumber) + ": ";
+  if (node > 0) line = "node " + std::to_string(node) + ": ";
   line += problem;
-  d.log->Write(line);
+  log->Write(line);
 }
 
-void TellSysop(Door& d, std::string_view problem, int colour) {
+void TellSysop(console::Windows& win, int window, platform::EventLog* log, int node, std::string_view problem,
+               int colour) {
   if (colour >= 0)
-    (void)console::WinSetAttribute(d.win, d.st.CurrentWindow,
-                                   console::LocalAttribute(colour, 0));  // window exists
+    (void)console::WinSetAttribute(win, window, console::LocalAttribute(colour, 0));  // window exists
   std::string shown(problem);
   shown += "\r\n";
-  (void)console::WinPrint(d.win, d.st.CurrentWindow, shown);  // the screen is best effort; the log keeps it
-  Report(d, problem);
+  (void)console::WinPrint(win, window, shown);  // the screen is best effort; the log keeps it
+  Report(log, node, problem);
+}
+
+}  // namespace
+
+void Report(Door& d, std::string_view problem) { Report(d.log, d.st.NodeNumber, problem); }
+void Report(const Keys& k, std::string_view problem) { Report(k.log, k.screen.shown.NodeNumber, problem); }
+
+void TellSysop(Door& d, std::string_view problem, int colour) {
+  TellSysop(d.win, d.st.CurrentWindow, d.log, d.st.NodeNumber, problem, colour);
+}
+void TellSysop(Keys& k, std::string_view problem, int colour) {
+  TellSysop(k.screen.win, k.screen.CurrentWindow, k.log, k.screen.shown.NodeNumber, problem, colour);
 }
 
 void NoteSessionEnd(Session& s, SessionEnd why) {

@@ -11,12 +11,15 @@
 namespace frame {
 
 struct Door;
+struct Keys;
 
 // To the event log only, prefixed with the node once the drop file named it.
 void Report(Door& d, std::string_view problem);
+void Report(const Keys& k, std::string_view problem);
 // On the local screen (one line in the current window, in colour on black, or as the window
 // is when colour < 0) and to the event log.
 void TellSysop(Door& d, std::string_view problem, int colour = -1);
+void TellSysop(Keys& k, std::string_view problem, int colour = -1);
 
 // Records why the session ends; only the first reason counts (time running out during the
 // farewell of a lost carrier is still a lost carrier).

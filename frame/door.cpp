@@ -54,9 +54,27 @@ Door::Door(platform::Platform& p)
              st.CentreColumn,
              st.GraphicsMode,
              st.PageBell,
-             st.LastWarning,
              st,
-             Pauses{}} {}
+             Pauses{}},
+      keys{screen,
+           link,
+           minutes,
+           p.settings,
+           log,
+           st.InactivitySeconds,
+           st.ValidChars,
+           st.DefaultValidChars,
+           st.SkipEnterNewline,
+           st.MenuUpKey,
+           st.MenuDownKey,
+           st.MenuScrollHint,
+           st.MenuNumberHint,
+           st.FileNotFoundText,
+           st.PrinterOn,
+           st.PageBell,
+           st.CallerAlarm,
+           st.SysopNext,
+           st.ExitToDos} {}
 
 void Closer::Run(bool callerGone) const {
   SPLASH_INVARIANT(fn_ != nullptr);

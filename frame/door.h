@@ -5,6 +5,7 @@
 
 #include "console/windows.h"
 #include "frame/door_state.h"
+#include "frame/keys.h"
 #include "frame/link.h"
 #include "frame/screen.h"
 #include "frame/session.h"
@@ -54,6 +55,7 @@ struct Door {
   Minutes minutes;
   Link link;
   Screen screen;
+  Keys keys;
 };
 
 }  // namespace frame

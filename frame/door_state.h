@@ -91,7 +91,6 @@ struct DoorState {
   uint16_t VideoSegment = 0xB800;
   int CentreColumn = 0;
   int SkipEnterNewline = 0;
-  int LastWarning = 0;
 
   // Texts and settings fixed by start-up or the game.
   std::string ProgramTitle;

@@ -34,8 +34,6 @@ struct Screen {
   int& CentreColumn;
   const int& GraphicsMode;
   const int& PageBell;
-  // The time warning last given.
-  int& LastWarning;
   // Read only: the caller and the board as the status line and the macros show them.
   const DoorState& shown;
   Pauses pauses;

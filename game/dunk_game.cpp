@@ -31,7 +31,8 @@ int ChooseSysop(frame::Door& d, const Game& g) {
     output::NewLines(d.screen, 1);
     OrderOfWetness(d, g);
     output::NewLines(d.screen, 1);
-    int slot = SelectSysop(g, input::GetInput(d, "Enter the Number of the Sysop you want to Dunk ", 2, 12));
+    int slot =
+        SelectSysop(g, input::GetInput(d.keys, "Enter the Number of the Sysop you want to Dunk ", 2, 12));
     if (slot > 0) return slot;
     output::DoorPrint(d.screen, "Incorrect Selection try again", 0, 1, 4);
   }
@@ -42,11 +43,11 @@ bool Throw(frame::Door& d, const Game& g) {
   bool hit = IsHit(DrawOneToTen(d));
   int textNumber = DrawOneToTen(d);
   output::ClearScreen(d.screen);
-  input::DisplayFile(d, "DUNK", 1, 0, 0);
+  input::DisplayFile(d.keys, "DUNK", 1, 0, 0);
   output::NewLines(d.screen, 1);
-  input::GetInput(d, "Press <ENTER> to throw a ball", -1, 10);
+  input::GetInput(d.keys, "Press <ENTER> to throw a ball", -1, 10);
   output::ClearScreen(d.screen);
-  input::DisplayFile(d, hit ? "HIT" : "MISS", 1, 0, 0);
+  input::DisplayFile(d.keys, hit ? "HIT" : "MISS", 1, 0, 0);
   const gamedata::TextList& texts = hit ? g.exclamations : g.insults;
   // Centring adds blanks to the text it is given: a copy keeps the slot as loaded.
   std::string shown = texts[static_cast<size_t>(textNumber - 1)].text;

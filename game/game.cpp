@@ -37,7 +37,7 @@ std::vector<std::string> TitleLines() {
   return {"@X07Splashtank!", std::string(36, '\xc4') + " ", " ", " ", "@X0A Release Version: 1.20 ", " "};
 }
 
-void PressPause(frame::Door& d) { input::TextCommand(d, "PRESS"); }
+void PressPause(frame::Door& d) { input::TextCommand(d.keys, "PRESS"); }
 
 void LoadGameData(frame::Door& d, Game& g) {
   std::vector<gamedata::LoadNote> notes;
@@ -64,11 +64,11 @@ void RunGame(frame::Door& d, const std::string& commandLine) {
   d.st.ProgramVersion = "1.20";
   output::ClearScreen(d.screen);
   output::NewLines(d.screen, 3);
-  input::ShowLines(d, TitleLines(), 1, 6);
+  input::ShowLines(d.keys, TitleLines(), 1, 6);
   output::NewLines(d.screen, 3);
   PressPause(d);
   output::ClearScreen(d.screen);
-  input::DisplayFile(d, "TITLE", 1, 0, 1);
+  input::DisplayFile(d.keys, "TITLE", 1, 0, 1);
   Game g;
   LoadGameData(d, g);
   MainMenu(d, g);
@@ -84,7 +84,7 @@ void MainMenu(frame::Door& d, Game& g) {
     output::DoorPrint(d.screen, "SPLASHTANK", 0, 1, 9);
     output::NewLines(d.screen, 2);
     int choice = 0;
-    input::SelectMenu(d, items, 1, 1, 3, 4, 9, 7, choice);
+    input::SelectMenu(d.keys, items, 1, 1, 3, 4, 9, 7, choice);
     output::NewLines(d.screen, 3);
     if (choice == 1) DunkGame(d, g);
     if (choice == 2) OrderOfWetness(d, g);

@@ -48,7 +48,7 @@ TEST(Chat, BothSidesTypeAndTheQuestionResumes) {
   c.SysopTypes("yo", 4);
   c.Sysop("\x1b", 5);
   c.Caller("234\r", 6);
-  std::string answer = GetInput(c.t.door, "Which? ", 2, 14);
+  std::string answer = GetInput(c.t.door.keys, "Which? ", 2, 14);
 
   auto& sent = c.line->sent;
   EXPECT_EQ(answer, "12");  // the kept answer, then the caller's maximum again
@@ -68,7 +68,7 @@ TEST(Chat, ColoursOfEachSideOnTheLocalScreen) {
   c.SysopTypes("b", 2);
   c.Sysop("\x1b", 3);
   c.Caller("\r", 4);
-  GetInput(c.t.door, "", 0, 7);
+  GetInput(c.t.door.keys, "", 0, 7);
   int row = c.t.RowWith(std::string(kGreeting) + "ab");
   ASSERT_GT(row, 0);
   int col = static_cast<int>(std::string(kGreeting).size()) + 1;
@@ -83,7 +83,7 @@ TEST(Chat, EnterStartsAFreshChatLine) {
   c.Caller("one\rtwo", 1);
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
-  GetInput(c.t.door, "", 0, 7);
+  GetInput(c.t.door.keys, "", 0, 7);
   int row = c.t.RowWith(std::string(kGreeting) + "one");
   ASSERT_GT(row, 0);
   EXPECT_EQ(c.t.ScreenRow(row + 1).substr(0, 4), "two ");
@@ -99,7 +99,7 @@ TEST(Chat, TheUnfinishedWordMovesToTheNextLine) {
   c.Caller(words + " on", 1);
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
-  GetInput(c.t.door, "", 0, 7);
+  GetInput(c.t.door.keys, "", 0, 7);
   int row = c.t.RowWith(greeting + "some words");
   ASSERT_GT(row, 0);
   std::string kept = greeting + "some words and then more words ok,";
@@ -116,7 +116,7 @@ TEST(Chat, ALineWithoutABlankGoesOnBelow) {
   c.Caller("\r" + longWord + "yz", 1);
   c.Sysop("\x1b", 2);
   c.Caller("\r", 3);
-  GetInput(c.t.door, "", 0, 7);
+  GetInput(c.t.door.keys, "", 0, 7);
   int row = c.t.RowWith(longWord);
   ASSERT_GT(row, 0);
   EXPECT_EQ(c.t.ScreenRow(row + 1).substr(0, 3), "yz ");
@@ -147,7 +147,7 @@ TEST(Chat, CallersEscapesAreGlyphsOnTheSysopsScreen) {
       } else {
         c.Caller(typed + "\r", 1);
       }
-      GetInput(c.t.door, "Name? ", 0, 7);
+      GetInput(c.t.door.keys, "Name? ", 0, 7);
       return Run{c.t.door.video, c.line->sent, c.t.terminal.bells};
     };
     Run bad = run(hostile), good = run(tame);
@@ -186,7 +186,7 @@ TEST(Chat, TimeIsCreditedAndTheWarningsComeBack) {
   c.Sysop(platform::keys::F10, 60);   // 5 minutes left: the warning
   c.Sysop("\x1b", 60 + 3 * 60 + 10);  // three whole minutes of chat
   c.Caller("\r", 60 + 3 * 60 + 20);
-  GetInput(c.t.door, "", 0, 7);
+  GetInput(c.t.door.keys, "", 0, 7);
   EXPECT_EQ(c.t.door.st.CreditMinutes, 3);
   EXPECT_EQ(line::MinutesLeftNow(c.t.door.minutes), 5);
   EXPECT_EQ(Count(c.line->sent, "You have 5 minutes remaining."), 2);  // before and after the chat
@@ -196,7 +196,7 @@ TEST(Chat, TimeIsCreditedAndTheWarningsComeBack) {
 TEST(Chat, InactivityStillEndsIt) {
   ChatDoor c;
   c.Sysop(platform::keys::F10, 0);
-  EXPECT_EQ(testing_support::ExitStatusOf([&] { GetInput(c.t.door, "", 0, 7); }), 0);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { GetInput(c.t.door.keys, "", 0, 7); }), 0);
   EXPECT_NE(c.line->sent.find("Sorry, but your keyboard time has expired!"), std::string::npos);
 }
 
@@ -204,7 +204,7 @@ TEST(Chat, F8SendsTheCallerBackAtOnce) {
   ChatDoor c;
   c.Sysop(platform::keys::F10, 0);
   c.Sysop(platform::keys::F8, 1);
-  EXPECT_EQ(testing_support::ExitStatusOf([&] { GetInput(c.t.door, "", 0, 7); }), 0);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { GetInput(c.t.door.keys, "", 0, 7); }), 0);
   EXPECT_NE(c.line->sent.find("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\n"),
             std::string::npos);
   EXPECT_TRUE(c.t.door.dropFileWritten);

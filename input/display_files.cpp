@@ -8,7 +8,7 @@
 
 #include "files/paths.h"
 #include "files/read.h"
-#include "frame/door.h"
+#include "frame/keys.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "input/text_commands.h"
@@ -101,36 +101,36 @@ class LineReader {
 bool IsStopKey(const std::string& key) { return key == " " || key == "\x0b" || key == "\x18"; }
 
 // The steps both pause prompts share: show the prompt, take one key, rub the prompt out.
-std::string Pause(frame::Door& d, const char* prompt) {
-  d.st.SkipEnterNewline = 1;
-  output::DoorPrint(d.screen, prompt, 0, 0, 14);
-  return input::GetInput(d, "", -1, 14);
+std::string Pause(frame::Keys& in, const char* prompt) {
+  in.SkipEnterNewline = 1;
+  output::DoorPrint(in.screen, prompt, 0, 0, 14);
+  return input::GetInput(in, "", -1, 14);
 }
 
 }  // namespace
 
-void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts, int pauseAtEnd) {
-  if (variant == 1 && d.st.GraphicsMode == 1 && files::FileExists(DiskName(name + "G."))) name += "G.";
+void DisplayFile(frame::Keys& in, std::string& name, int variant, int morePrompts, int pauseAtEnd) {
+  if (variant == 1 && in.screen.GraphicsMode == 1 && files::FileExists(DiskName(name + "G."))) name += "G.";
 
   // Shared and normal opening are the same on this system: the file is only read.
   int fd = files::FileExists(DiskName(name)) ? files::OpenForReading(DiskName(name)) : -1;
   LineReader reader(fd);
   if (fd < 0 || reader.Unreadable()) {
     // Missing, or present but unreadable (a folder, no permission): the sysop's message either way.
-    std::string text = d.st.FileNotFoundText;
-    output::DoorPrint(d.screen, text, 1, 1, 12);
+    std::string text = in.FileNotFoundText;
+    output::DoorPrint(in.screen, text, 1, 1, 12);
   } else {
     // The lines go to the caller in large writes; the check between lines looks at what the
     // waits and those writes took in, without a system call of its own.
-    output::OutputBatch batch(d.link);
+    output::OutputBatch batch(in.link);
     int count = 0;
     bool stop = false;
     std::string line;
     while (!stop && reader.Next(line)) {
-      output::ColourPrintLine(d.screen, line);
+      output::ColourPrintLine(in.screen, line);
 
       // Any other key, a sysop's among them, is taken and dropped.
-      KeyLook keys = LookAtKeys(d);
+      KeyLook keys = LookAtKeys(in);
       if (IsStopKey(keys.caller.text) || IsStopKey(keys.local.text)) stop = true;
 
       ++count;
@@ -138,7 +138,7 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
         if (morePrompts == 0) {
           count = 25;
         } else {
-          std::string answer = TextCommand(d, "MORE");
+          std::string answer = TextCommand(in, "MORE");
           if (answer == "N")
             count = -1;
           else if (answer == "C")
@@ -152,29 +152,29 @@ void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts
     batch.End();
   }
 
-  if (pauseAtEnd == 1) TextCommand(d, "PRES");
+  if (pauseAtEnd == 1) TextCommand(in, "PRES");
 }
 
-void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts, int pauseAtEnd) {
+void DisplayFile(frame::Keys& in, const char* name, int variant, int morePrompts, int pauseAtEnd) {
   std::string copy(name);
-  DisplayFile(d, copy, variant, morePrompts, pauseAtEnd);
+  DisplayFile(in, copy, variant, morePrompts, pauseAtEnd);
 }
 
-std::string MorePrompt(frame::Door& d) {
-  std::string answer = text::UpperAscii(Pause(d, kMoreText));
+std::string MorePrompt(frame::Keys& in) {
+  std::string answer = text::UpperAscii(Pause(in, kMoreText));
   if (answer != "Y" && answer != "N" && answer != "C") answer = "Y";
-  output::EraseLine(d.screen);
+  output::EraseLine(in.screen);
   return answer;
 }
 
-void PressAnyKey(frame::Door& d) {
-  Pause(d, kPressAnyKeyText);
-  output::EraseLine(d.screen);
+void PressAnyKey(frame::Keys& in) {
+  Pause(in, kPressAnyKeyText);
+  output::EraseLine(in.screen);
 }
 
-frame::Pauses PromptPauses(frame::Door& d) {
-  return {[](void* door) { MorePrompt(*static_cast<frame::Door*>(door)); },
-          [](void* door) { PressAnyKey(*static_cast<frame::Door*>(door)); }, &d};
+frame::Pauses PromptPauses(frame::Keys& in) {
+  return {[](void* door) { MorePrompt(*static_cast<frame::Keys*>(door)); },
+          [](void* door) { PressAnyKey(*static_cast<frame::Keys*>(door)); }, &in};
 }
 
 }  // namespace input

@@ -6,17 +6,17 @@
 #include "frame/screen.h"
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
 
-void DisplayFile(frame::Door& d, std::string& name, int variant, int morePrompts, int pauseAtEnd);
-void DisplayFile(frame::Door& d, const char* name, int variant, int morePrompts, int pauseAtEnd);
+void DisplayFile(frame::Keys& in, std::string& name, int variant, int morePrompts, int pauseAtEnd);
+void DisplayFile(frame::Keys& in, const char* name, int variant, int morePrompts, int pauseAtEnd);
 // The answer: "Y" (also for any other key), "N" or "C".
-std::string MorePrompt(frame::Door& d);
-void PressAnyKey(frame::Door& d);
+std::string MorePrompt(frame::Keys& in);
+void PressAnyKey(frame::Keys& in);
 // The two prompts, as the hook markup's @MORE@ and @WAIT@ hand back to.
-frame::Pauses PromptPauses(frame::Door& d);
+frame::Pauses PromptPauses(frame::Keys& in);
 
 }  // namespace input

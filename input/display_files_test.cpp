@@ -58,7 +58,7 @@ TEST_F(DisplayFiles, VariantChoice) {
     if (c.variantExists) Write("TITLEG", "ansi\r\n");
     t.door.st.GraphicsMode = c.graphics;
     std::string name = Path("TITLE");
-    DisplayFile(t.door, name, c.variant, 0, 0);
+    DisplayFile(t.door.keys, name, c.variant, 0, 0);
     EXPECT_EQ(name, c.takesVariant ? Path("TITLE") + "G." : Path("TITLE")) << c.name;
   }
 }
@@ -88,13 +88,13 @@ constexpr const char* kMore = "More [Y]es, [N]o, [C]ontinous? ";
 
 TEST_F(DisplayToCaller, LinesEndAtCrLfOrLfAndTheTextAtCtrlZ) {
   std::string name = Write("SCREEN", "one\r\ntwo\nthr@X0Cee\r\n\x1a\x1b[2Jtrailer\r\n");
-  DisplayFile(t.door, name, 1, 1, 0);
+  DisplayFile(t.door.keys, name, 1, 1, 0);
   EXPECT_EQ(line->sent, "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(DisplayToCaller, LastLineWithoutLineEndStillShows) {
   std::string name = Write("SCREEN", "one\r\nlast");
-  DisplayFile(t.door, name, 0, 1, 0);
+  DisplayFile(t.door.keys, name, 0, 1, 0);
   EXPECT_EQ(line->sent, "one\r\nlast\r\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(DisplayToCaller, LargeFileIsReadPieceByPieceAndSentInLargeWrites) {
   ASSERT_EQ(file.substr(16383, 1), "\n");  // the CR ended the first piece
   file += "\x1a" + std::string(20000, 'z') + "\r\n";
   std::string name = Write("BIG", file);
-  DisplayFile(t.door, name, 0, 0, 0);
+  DisplayFile(t.door.keys, name, 0, 0, 0);
   EXPECT_EQ(line->sent, shown);
   // The ring went to the line whole, not a write per line.
   EXPECT_LE(line->writes, static_cast<int>(shown.size() / 8192) + 2);
@@ -149,7 +149,7 @@ TEST_F(DisplayToCaller, LinePacedByItsSpeedIsNeverRunAhead) {
   // display within a line on the caller's side, not after a ring's worth at 2400 bit/s.
   line->paced = true;
   std::string name = Write("BIG", Numbered(99) + Numbered(99));
-  DisplayFile(t.door, name, 0, 0, 0);
+  DisplayFile(t.door.keys, name, 0, 0, 0);
   EXPECT_EQ(Count(line->sent, "Line"), 198);
   EXPECT_GE(line->writes, 198);
 }
@@ -158,7 +158,7 @@ TEST_F(DisplayToCaller, StalledLineEndsADisplayBoundedAsALostCarrier) {
   line->stalled = true;
   std::string name = Write("BIG", Numbered(99) + Numbered(99) + Numbered(99));
   int64_t start = t.clock.MonotonicMs();
-  int status = testing_support::ExitStatusOf([&] { DisplayFile(t.door, name, 0, 0, 0); });
+  int status = testing_support::ExitStatusOf([&] { DisplayFile(t.door.keys, name, 0, 0, 0); });
   EXPECT_EQ(status, frame::kExitOk);
   EXPECT_EQ(t.door.st.BaudRate, 1);
   EXPECT_NE(t.RowWith("Carrier Dropped..."), 0);
@@ -186,7 +186,7 @@ TEST_F(DisplayToCaller, MorePromptAnswers) {
     line->sent.clear();
     for (size_t i = 0; i < c.keys.size(); ++i) CallerKeyLater(c.keys[i], 1000 * static_cast<int64_t>(i + 1));
     std::string name = Write("LONG", Numbered(c.lines));
-    DisplayFile(t.door, name, 0, 1, 0);
+    DisplayFile(t.door.keys, name, 0, 1, 0);
     EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
     EXPECT_EQ(Count(line->sent, kMore), c.prompts) << c.name;
     line->incoming.clear();
@@ -200,13 +200,13 @@ TEST_F(DisplayToCaller, MorePromptGivesItsAnswer) {
   } cases[] = {{"N", "N"}, {"n", "N"}, {"C", "C"}, {"c", "C"}, {"y", "Y"}, {"q", "Y"}, {"\r", "Y"}};
   for (const auto& c : cases) {
     CallerKeyLater(c.key);
-    EXPECT_EQ(MorePrompt(t.door), c.answer) << c.key;
+    EXPECT_EQ(MorePrompt(t.door.keys), c.answer) << c.key;
   }
 }
 
 TEST_F(DisplayToCaller, NoMorePromptsWhenNotAsked) {
   std::string name = Write("LONG", Numbered(60));
-  DisplayFile(t.door, name, 0, 0, 0);
+  DisplayFile(t.door.keys, name, 0, 0, 0);
   EXPECT_EQ(Count(line->sent, "Line"), 60);
   EXPECT_EQ(Count(line->sent, "More"), 0);
 }
@@ -214,7 +214,7 @@ TEST_F(DisplayToCaller, NoMorePromptsWhenNotAsked) {
 TEST_F(DisplayToCaller, MorePromptRubsItselfOut) {
   CallerKeyLater("c");
   std::string name = Write("LONG", Numbered(24));
-  DisplayFile(t.door, name, 0, 1, 0);
+  DisplayFile(t.door.keys, name, 0, 1, 0);
   std::string prompt = std::string(kMore) + "c";
   std::string rub;
   for (size_t i = 0; i < prompt.size(); ++i) rub += "\b \b";
@@ -246,7 +246,7 @@ TEST_F(DisplayToCaller, AbortKeys) {
     else
       line->incoming.push_back({0, c.key});
     std::string name = Write("TEN", Numbered(10));
-    DisplayFile(t.door, name, 0, 1, 0);
+    DisplayFile(t.door.keys, name, 0, 1, 0);
     EXPECT_EQ(Count(line->sent, "Line"), c.shown) << c.name;
     EXPECT_TRUE(t.terminal.keys.empty()) << c.name;
     EXPECT_EQ(t.terminal.shellRuns, 0) << c.name;
@@ -256,7 +256,7 @@ TEST_F(DisplayToCaller, AbortKeys) {
 TEST_F(DisplayToCaller, MissingFileSaysSoAndStillPauses) {
   CallerKeyLater("x");
   std::string name = Path("NOSUCH");
-  DisplayFile(t.door, name, 1, 1, 1);
+  DisplayFile(t.door.keys, name, 1, 1, 1);
   EXPECT_EQ(line->sent.substr(0, 43), "File not found - Please report to sysop!\a\r\n");
   EXPECT_NE(line->sent.find("Press [ANY KEY] to continue:x"), std::string::npos);
 }
@@ -264,7 +264,7 @@ TEST_F(DisplayToCaller, MissingFileSaysSoAndStillPauses) {
 TEST_F(DisplayToCaller, EmptyFileShowsNothingButThePause) {
   CallerKeyLater("\r");
   std::string name = Write("EMPTY", "");
-  DisplayFile(t.door, name, 0, 1, 1);
+  DisplayFile(t.door.keys, name, 0, 1, 1);
   EXPECT_EQ(line->sent.substr(0, 25 + 6), std::string(25, ' ') + "Press ");
 }
 
@@ -273,7 +273,7 @@ TEST_F(DisplayFiles, LocalMorePromptAnsweredAtTheKeyboard) {
   for (int i = 1; i <= 30; ++i) text += "Line" + std::to_string(100 + i).substr(1) + "\r\n";
   std::string name = Write("LONG", text);
   t.terminal.Key("n", t.clock.MonotonicMs() + 1000);
-  DisplayFile(t.door, name, 0, 1, 0);
+  DisplayFile(t.door.keys, name, 0, 1, 0);
   EXPECT_NE(t.RowWith("Line24"), 0);
   EXPECT_EQ(t.RowWith("Line25"), 0);
   EXPECT_EQ(t.RowWith("More"), 0);  // rubbed out
@@ -281,7 +281,7 @@ TEST_F(DisplayFiles, LocalMorePromptAnsweredAtTheKeyboard) {
 
 TEST_F(DisplayFiles, LocalScreenShowsTheFileWithItsColours) {
   std::string name = Write("SCREEN", "@X0Ehello @USER@\r\n\x1b[1;32mgreen\r\n");
-  DisplayFile(t.door, name, 0, 1, 0);
+  DisplayFile(t.door.keys, name, 0, 1, 0);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 16), "hello JOHN SMITH");
   EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0E);
   EXPECT_EQ(t.ScreenRow(2).substr(0, 5), "green");  // raw ANSI rendered by the window

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frame/diagnostics.h"
-#include "frame/door.h"
+#include "frame/keys.h"
 #include "frame/upcalls.h"
 #include "input/time_warnings.h"
 #include "line/carrier.h"
@@ -19,36 +19,36 @@ namespace input {
 
 namespace {
 
-int64_t NowMs(frame::Door& d) { return d.pf.clock.MonotonicMs(); }
+int64_t NowMs(frame::Keys& in) { return in.link.clock.MonotonicMs(); }
 
-std::string ClockText(frame::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
+std::string ClockText(frame::Keys& in) { return platform::TimeText(in.link.clock.Now()).substr(0, 5); }
 
 // Minutes left and their warnings, then the inactivity deadline.
-void CheckTimeAndInactivity(frame::Door& d, WaitChecks& w) {
+void CheckTimeAndInactivity(frame::Keys& in, WaitChecks& w) {
   int minutes = 0;
-  line::CalcMinutesLeft(d.minutes, minutes);
-  d.st.MinutesLeft = minutes;
-  if (minutes < 7) CheckTimeWarnings(d.screen, minutes);
-  if (NowMs(d) >= w.deadlineMs) {
-    frame::NoteSessionEnd(d, frame::SessionEnd::kInactivity);
-    output::DoorPrint(d.screen, "Sorry, but your keyboard time has expired!", 1, 1, 12);
-    frame::CloseDoor(d);
+  line::CalcMinutesLeft(in.minutes, minutes);
+  in.minutes.MinutesLeft = minutes;
+  if (minutes < 7) CheckTimeWarnings(in, minutes);
+  if (NowMs(in) >= w.deadlineMs) {
+    frame::NoteSessionEnd(in.link.session, frame::SessionEnd::kInactivity);
+    output::DoorPrint(in.screen, "Sorry, but your keyboard time has expired!", 1, 1, 12);
+    in.link.close.Close();
   }
 }
 
 // The status line shows the clock and the minutes: redraw it when either moved.
-void RefreshStatusLine(frame::Door& d, WaitChecks& w) {
-  std::string clock = ClockText(d);
-  if (clock != w.lastClock || d.st.MinutesLeft != w.lastMinutes) {
+void RefreshStatusLine(frame::Keys& in, WaitChecks& w) {
+  std::string clock = ClockText(in);
+  if (clock != w.lastClock || in.minutes.MinutesLeft != w.lastMinutes) {
     w.lastClock = clock;
-    w.lastMinutes = d.st.MinutesLeft;
-    output::StatusLine(d.screen);
+    w.lastMinutes = in.minutes.MinutesLeft;
+    output::StatusLine(in.screen);
   }
 }
 
-Key LocalKey(frame::Door& d) {
+Key LocalKey(frame::Keys& in) {
   Key k;
-  k.text = d.pf.terminal.LocalKey();
+  k.text = in.link.terminal.LocalKey();
   if (!k.text.empty()) k.from = IsSysopKey(k.text) ? KeyFrom::kSysop : KeyFrom::kLocal;
   return k;
 }
@@ -64,52 +64,52 @@ Key CallerKey(std::string text) {
 
 bool IsSysopKey(std::string_view key) { return key.size() >= 2 && key[0] == '\0'; }
 
-void StartWaitChecks(frame::Door& d, WaitChecks& w) {
+void StartWaitChecks(frame::Keys& in, WaitChecks& w) {
   w.lastClock.clear();
   w.lastMinutes = 0;
-  RestartInactivity(d, w);
+  RestartInactivity(in, w);
 }
 
-void RestartInactivity(frame::Door& d, WaitChecks& w) {
-  w.deadlineMs = NowMs(d) + static_cast<int64_t>(d.st.InactivitySeconds) * 1000;
+void RestartInactivity(frame::Keys& in, WaitChecks& w) {
+  w.deadlineMs = NowMs(in) + static_cast<int64_t>(in.InactivitySeconds) * 1000;
 }
 
-void StartKeyWait(frame::Door& d, KeyWait& w) { StartWaitChecks(d, w.checks); }
+void StartKeyWait(frame::Keys& in, KeyWait& w) { StartWaitChecks(in, w.checks); }
 
-Key NextKey(frame::Door& d, KeyWait& w) {
+Key NextKey(frame::Keys& in, KeyWait& w) {
   for (;;) {
-    if (w.timed) CheckTimeAndInactivity(d, w.checks);
+    if (w.timed) CheckTimeAndInactivity(in, w.checks);
     if (w.afterTimeChecks && w.afterTimeChecks()) continue;
-    if (w.timed) RefreshStatusLine(d, w.checks);
+    if (w.timed) RefreshStatusLine(in, w.checks);
 
-    Key k = LocalKey(d);
+    Key k = LocalKey(in);
     if (!k.None()) return k;
     if (w.fromCaller) {
-      k = CallerKey(line::ReadRemoteKey(d.link));
+      k = CallerKey(line::ReadRemoteKey(in.link));
       if (!k.None()) return k;
     }
     // Asleep until a key, the inactivity deadline or what else falls due.
     int maxMs =
-        w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(d), 0, INT32_MAX)) : -1;
-    line::WaitStep(d.link, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
+        w.timed ? static_cast<int>(std::clamp<int64_t>(w.checks.deadlineMs - NowMs(in), 0, INT32_MAX)) : -1;
+    line::WaitStep(in.link, maxMs, w.fromCaller ? line::WaitFor::kKeys : line::WaitFor::kLocalKeys);
   }
 }
 
-Key PollKey(frame::Door& d) {
-  Key k = LocalKey(d);
-  if (k.None()) k = CallerKey(line::ReadRemoteKey(d.link));
+Key PollKey(frame::Keys& in) {
+  Key k = LocalKey(in);
+  if (k.None()) k = CallerKey(line::ReadRemoteKey(in.link));
   return k;
 }
 
-KeyLook LookAtKeys(frame::Door& d) {
+KeyLook LookAtKeys(frame::Keys& in) {
   KeyLook look;
   // Between the lines of a display nearly always nothing has come: then no call asks.
-  if (line::NothingToRead(d.link) && !d.pf.terminal.KeysMayWait()) return look;
-  int waiting = line::RemoteBytesWaiting(d.link);
-  look.local = LocalKey(d);
+  if (line::NothingToRead(in.link) && !in.link.terminal.KeysMayWait()) return look;
+  int waiting = line::RemoteBytesWaiting(in.link);
+  look.local = LocalKey(in);
   if (waiting > 0 || !look.local.None()) {
     std::string byte;
-    line::ReadRemoteChar(d.link, byte);
+    line::ReadRemoteChar(in.link, byte);
     look.caller = CallerKey(std::move(byte));
   }
   return look;

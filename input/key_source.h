@@ -8,7 +8,7 @@
 #include <string_view>
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
@@ -35,9 +35,9 @@ struct WaitChecks {
   int lastMinutes = 0;
 };
 // Deadline = now + InactivitySeconds; clock and minutes forgotten.
-void StartWaitChecks(frame::Door& d, WaitChecks& w);
+void StartWaitChecks(frame::Keys& in, WaitChecks& w);
 // An accepted key restarts the inactivity period.
-void RestartInactivity(frame::Door& d, WaitChecks& w);
+void RestartInactivity(frame::Keys& in, WaitChecks& w);
 
 // One waiting reader: what it asks of each pass, and what the passes remember.
 struct KeyWait {
@@ -49,16 +49,16 @@ struct KeyWait {
   // Runs after the time checks; true ends the pass there and starts the next (chat's word wrap).
   std::function<bool()> afterTimeChecks;
 };
-void StartKeyWait(frame::Door& d, KeyWait& w);
+void StartKeyWait(frame::Keys& in, KeyWait& w);
 
 // Passes in the door's fixed order until a key comes, and hands it back: time checks and
 // inactivity, the status-line clock, a local key (a sysop key or not), one byte from the
 // caller, then a wait that wakes for the next key or what falls due. Ends the door (time up,
 // inactivity, lost carrier, a signal) from inside, never returning then.
-Key NextKey(frame::Door& d, KeyWait& w);
+Key NextKey(frame::Keys& in, KeyWait& w);
 
 // One look without waiting: the local key, else one byte from the caller (kNone: nothing).
-Key PollKey(frame::Door& d);
+Key PollKey(frame::Keys& in);
 
 // One look at both sides without waiting, as a listing's abort check makes it: a local key
 // and, when either side had something, one byte from the caller.
@@ -66,6 +66,6 @@ struct KeyLook {
   Key local;
   Key caller;
 };
-KeyLook LookAtKeys(frame::Door& d);
+KeyLook LookAtKeys(frame::Keys& in);
 
 }  // namespace input

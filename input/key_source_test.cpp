@@ -100,16 +100,16 @@ TEST(KeySource, OrderOfThePass) {
         KeyWait w;
         w.timed = c.reader == Reader::kKeys;
         w.fromCaller = c.reader == Reader::kKeys;
-        StartKeyWait(t.door, w);
+        StartKeyWait(t.door.keys, w);
         for (int i = 0; i < c.keys; ++i) {
-          Key k = NextKey(t.door, w);
+          Key k = NextKey(t.door.keys, w);
           got += (got.empty() ? "" : " ") + Describe(k, t.clock.MonotonicMs() - start);
         }
       } else if (c.reader == Reader::kAnswer) {
-        got = GetInput(t.door, "", 0, 7);
+        got = GetInput(t.door.keys, "", 0, 7);
       } else {
         int choice = 0;
-        SelectMenu(t.door, items, 1, 1, 3, 4, 9, 7, choice);
+        SelectMenu(t.door.keys, items, 1, 1, 3, 4, 9, 7, choice);
         got = std::to_string(choice);
       }
     });
@@ -125,8 +125,8 @@ TEST(KeySource, StatusClockIsDrawnBeforeTheKeyIsHandedBack) {
   t.clock.SetWall(12, 0, 59);
   t.terminal.Key("a", t.clock.MonotonicMs() + 1500);
   KeyWait w;
-  StartKeyWait(t.door, w);
-  Key k = NextKey(t.door, w);
+  StartKeyWait(t.door.keys, w);
+  Key k = NextKey(t.door.keys, w);
   EXPECT_EQ(k.text, "a");
   EXPECT_NE(t.ScreenRow(25).find("12:01"), std::string::npos) << t.ScreenRow(25);
 }
@@ -140,8 +140,8 @@ TEST(KeySource, AnIdleWaitWakesForWhatFallsDueOnly) {
   t.door.st.InactivitySeconds = 600;
   t.terminal.Key("a", t.clock.MonotonicMs() + 9 * 60 * kSecond);
   KeyWait w;
-  StartKeyWait(t.door, w);
-  EXPECT_EQ(NextKey(t.door, w).text, "a");
+  StartKeyWait(t.door.keys, w);
+  EXPECT_EQ(NextKey(t.door.keys, w).text, "a");
   EXPECT_LE(t.waiter.waits, 2 * 9 + 1);
   EXPECT_NE(t.ScreenRow(25).find("12:09"), std::string::npos) << t.ScreenRow(25);
   EXPECT_EQ(t.door.st.MinutesLeft, 51);
@@ -153,13 +153,13 @@ TEST(KeySource, ListingLooksTakeWithoutWaiting) {
   line->incoming.push_back({0, "xy"});
   t.terminal.Key(platform::keys::F3);
   const int waits = t.waiter.waits;
-  KeyLook look = LookAtKeys(t.door);
+  KeyLook look = LookAtKeys(t.door.keys);
   EXPECT_TRUE(look.local.Sysop());
   EXPECT_EQ(look.caller.text, "x");
-  Key k = PollKey(t.door);
+  Key k = PollKey(t.door.keys);
   EXPECT_EQ(k.from, KeyFrom::kCaller);
   EXPECT_EQ(k.text, "y");
-  EXPECT_TRUE(PollKey(t.door).None());
+  EXPECT_TRUE(PollKey(t.door.keys).None());
   EXPECT_EQ(t.waiter.waits, waits);
 }
 

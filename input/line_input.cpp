@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/windows.h"
-#include "frame/door.h"
 #include "frame/invariant.h"
+#include "frame/keys.h"
 #include "input/key_source.h"
 #include "input/sysop_keys.h"
 #include "line/time_accounting.h"
@@ -19,34 +19,34 @@ namespace {
 constexpr int kChatSysopColour = 10;
 constexpr int kWrapColumn = 79;
 
-std::string ClockText(frame::Door& d) { return platform::TimeText(d.pf.clock.Now()).substr(0, 5); }
+std::string ClockText(frame::Keys& in) { return platform::TimeText(in.link.clock.Now()).substr(0, 5); }
 
-int64_t NowMs(frame::Door& d) { return d.pf.clock.MonotonicMs(); }
+int64_t NowMs(frame::Keys& in) { return in.link.clock.MonotonicMs(); }
 
-int CursorColumn(frame::Door& d) {
+int CursorColumn(frame::Keys& in) {
   int row = 1, col = 1;
-  SPLASH_MUST(console::WinGetCursor(d.win, d.st.CurrentWindow, row, col));
+  SPLASH_MUST(console::WinGetCursor(in.screen.win, in.screen.CurrentWindow, row, col));
   return col;
 }
 
 // A typed key: the caller gets it back as it is, the local screen shows its glyph.
-void Echo(frame::Door& d, const std::string& key) {
-  output::LocalPrintGlyphs(d.screen, key);
-  output::SendRemote(d.link, key);
+void Echo(frame::Keys& in, const std::string& key) {
+  output::LocalPrintGlyphs(in.screen, key);
+  output::SendRemote(in.link, key);
 }
 
-void UseColour(frame::Door& d, int fore) {
+void UseColour(frame::Keys& in, int fore) {
   std::string code;
-  output::SelectColour(d.screen, code, fore, d.st.BackColour);
-  output::SendRemote(d.link, code);
+  output::SelectColour(in.screen, code, fore, in.screen.BackColour);
+  output::SendRemote(in.link, code);
 }
 
 // One waiting GetInput: the question being asked and, while the sysop chats, what it kept.
 struct Session {
-  Session(frame::Door& door, std::string_view p, int max, int colour)
-      : d(door), prompt(p), maxLength(max), promptColour(colour) {}
+  Session(frame::Keys& door, std::string_view p, int max, int colour)
+      : in(door), prompt(p), maxLength(max), promptColour(colour) {}
 
-  frame::Door& d;
+  frame::Keys& in;
   std::string_view prompt;
   int maxLength;
   int promptColour;
@@ -61,40 +61,40 @@ struct Session {
   // The prompt, what was typed so far, then the answer's colour on both sides.
   void ShowPrompt() {
     std::string p(prompt);
-    output::DoorPrint(d.screen, p, 0, 0, promptColour);
-    output::DoorPrint(d.screen, "", 0, 0, d.st.InputColour);
-    output::PlainPrint(d.screen, answer);
-    UseColour(d, d.st.InputColour);
+    output::DoorPrint(in.screen, p, 0, 0, promptColour);
+    output::DoorPrint(in.screen, "", 0, 0, in.screen.InputColour);
+    output::PlainPrint(in.screen, answer);
+    UseColour(in, in.screen.InputColour);
   }
 
   void StartChat() {
-    output::NewLines(d.screen, 3);
-    output::DoorPrint(d.screen, ("Sysop started chat at " + ClockText(d)).c_str(), 0, 1, 15);
-    output::NewLines(d.screen, 1);
-    output::DoorPrint(d.screen, "Hello, ", 0, 0, kChatSysopColour);
-    output::PlainPrint(d.screen, d.st.UserName);
-    std::string rest = ". This is " + d.st.SysopName + ". ";
-    output::DoorPrint(d.screen, rest, 0, 0, kChatSysopColour);
+    output::NewLines(in.screen, 3);
+    output::DoorPrint(in.screen, ("Sysop started chat at " + ClockText(in)).c_str(), 0, 1, 15);
+    output::NewLines(in.screen, 1);
+    output::DoorPrint(in.screen, "Hello, ", 0, 0, kChatSysopColour);
+    output::PlainPrint(in.screen, in.screen.shown.UserName);
+    std::string rest = ". This is " + in.screen.shown.SysopName + ". ";
+    output::DoorPrint(in.screen, rest, 0, 0, kChatSysopColour);
     // The chat line always holds what stands on the current screen line.
     savedAnswer = answer;
-    answer = "Hello, " + d.st.UserName + ". This is " + d.st.SysopName + ". ";
+    answer = "Hello, " + in.screen.shown.UserName + ". This is " + in.screen.shown.SysopName + ". ";
     savedMaxLength = maxLength;
     maxLength = 0;
-    savedValidChars = d.st.ValidChars;
-    d.st.ValidChars = d.st.DefaultValidChars;
+    savedValidChars = in.ValidChars;
+    in.ValidChars = in.DefaultValidChars;
     inChat = true;
-    chatStartMs = NowMs(d);
+    chatStartMs = NowMs(in);
   }
 
   void EndChat() {
     inChat = false;
-    output::NewLines(d.screen, 3);
-    output::DoorPrint(d.screen, ("Sysop ended chat at " + ClockText(d)).c_str(), 0, 1, 15);
+    output::NewLines(in.screen, 3);
+    output::DoorPrint(in.screen, ("Sysop ended chat at " + ClockText(in)).c_str(), 0, 1, 15);
     answer.clear();
-    output::NewLines(d.screen, 2);
-    d.st.ValidChars = savedValidChars;
+    output::NewLines(in.screen, 2);
+    in.ValidChars = savedValidChars;
     maxLength = savedMaxLength;
-    line::CreditChatTime(d.minutes, chatStartMs);
+    line::CreditChatTime(in.minutes, chatStartMs);
     answer = savedAnswer;
     ShowPrompt();
   }
@@ -106,40 +106,37 @@ struct Session {
     size_t blank = line.rfind(' ');
     if (blank == std::string::npos) {
       line.clear();
-      output::NewLines(d.screen, 1);
+      output::NewLines(in.screen, 1);
       return;
     }
-    output::EraseFrom(d.screen, static_cast<int>(blank) + 1);
-    output::NewLines(d.screen, 1);
+    output::EraseFrom(in.screen, static_cast<int>(blank) + 1);
+    output::NewLines(in.screen, 1);
     line.erase(0, blank + 1);
-    output::DoorPrint(d.screen, "", 0, 0, output::KeepColour);
-    output::PlainPrint(d.screen, line);
+    output::DoorPrint(in.screen, "", 0, 0, output::KeepColour);
+    output::PlainPrint(in.screen, line);
   }
 
   // ENTER: true when the answer is complete.
   bool Enter() {
     if (inChat) {
       answer.clear();
-      output::NewLines(d.screen, 1);
+      output::NewLines(in.screen, 1);
       return false;
     }
-    if (d.st.SkipEnterNewline == 1) {
-      d.st.SkipEnterNewline = 0;
+    if (in.SkipEnterNewline == 1) {
+      in.SkipEnterNewline = 0;
     } else {
-      output::NewLines(d.screen, 1);
+      output::NewLines(in.screen, 1);
     }
     return true;
   }
 
   // Handles the next key; true when the answer is complete.
   bool Next() {
-    Key key = NextKey(d, wait);
+    Key key = NextKey(in, wait);
     if (key.Sysop()) {
-      if (key.text == platform::keys::F10 && !inChat) {
-        StartChat();
-      } else {
-        HandleSysopKey(d, key.text, wait.checks.deadlineMs);
-      }
+      // F10 in a chat does nothing.
+      if (HandleSysopKey(in, key.text, wait.checks.deadlineMs) == SysopKeyAsks::kChat && !inChat) StartChat();
       return false;
     }
     if (key.from == KeyFrom::kLocal && key.text == "\x1b" && inChat) {
@@ -152,32 +149,32 @@ struct Session {
   bool Typed(const std::string& key, bool fromCaller) {
     if (key == "\r") return Enter();
     if (key == "\b") {
-      EraseLastChar(d, answer);
+      EraseLastChar(in, answer);
       return false;
     }
-    if (key.size() != 1 || d.st.ValidChars.find(key[0]) == std::string::npos) return false;
+    if (key.size() != 1 || in.ValidChars.find(key[0]) == std::string::npos) return false;
     if (maxLength == -1) {
       answer = key;
-      Echo(d, key);
+      Echo(in, key);
       return Enter();
     }
     if (maxLength > 0 && static_cast<int>(answer.size()) >= maxLength) return false;
     answer += key;
-    if (inChat) UseColour(d, fromCaller ? d.st.InputColour : kChatSysopColour);
-    RestartInactivity(d, wait.checks);
-    Echo(d, key);
+    if (inChat) UseColour(in, fromCaller ? in.screen.InputColour : kChatSysopColour);
+    RestartInactivity(in, wait.checks);
+    Echo(in, key);
     return false;
   }
 };
 
 }  // namespace
 
-std::string GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour) {
-  Session s(d, prompt, maxLength, promptColour);
-  StartKeyWait(d, s.wait);
+std::string GetInput(frame::Keys& in, std::string_view prompt, int maxLength, int promptColour) {
+  Session s(in, prompt, maxLength, promptColour);
+  StartKeyWait(in, s.wait);
   // In a chat, a line that reached the right edge wraps before the next key is read.
   s.wait.afterTimeChecks = [&s] {
-    if (!s.inChat || CursorColumn(s.d) != kWrapColumn) return false;
+    if (!s.inChat || CursorColumn(s.in) != kWrapColumn) return false;
     s.ChatWordWrap();
     return true;
   };
@@ -187,11 +184,11 @@ std::string GetInput(frame::Door& d, std::string_view prompt, int maxLength, int
   return s.answer;
 }
 
-void EraseLastChar(frame::Door& d, std::string& text) {
+void EraseLastChar(frame::Keys& in, std::string& text) {
   if (text.empty()) return;
   text.pop_back();
-  output::LocalPrint(d.screen, "\b \b", 0);
-  output::SendRemote(d.link, "\b \b");
+  output::LocalPrint(in.screen, "\b \b", 0);
+  output::SendRemote(in.link, "\b \b");
 }
 
 }  // namespace input

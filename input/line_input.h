@@ -5,14 +5,14 @@
 #include <string_view>
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
 
 // maxLength: N at most N characters, 0 any number, -1 a single key. Returns the answer.
-std::string GetInput(frame::Door& d, std::string_view prompt, int maxLength, int promptColour);
+std::string GetInput(frame::Keys& in, std::string_view prompt, int maxLength, int promptColour);
 // Removes the last character and backspaces it away on both sides; nothing when empty.
-void EraseLastChar(frame::Door& d, std::string& text);
+void EraseLastChar(frame::Keys& in, std::string& text);
 
 }  // namespace input

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string answer;
   try {
-    answer = input::GetInput(t.door, "? ", maxLength, 14);
+    answer = input::GetInput(t.door.keys, "? ", maxLength, 14);
   } catch (const frame::ProgramEnd&) {
     return 0;  // inactivity or a lost line: a proper ending
   }

@@ -41,7 +41,7 @@ TEST(GetInput, EditingFromTheCaller) {
     TestDoor t;
     auto line = t.ConnectCaller();
     line->incoming.push_back({0, c.typed});
-    EXPECT_EQ(GetInput(t.door, "Go? ", c.maxLength, 14), c.want) << c.name;
+    EXPECT_EQ(GetInput(t.door.keys, "Go? ", c.maxLength, 14), c.want) << c.name;
     EXPECT_EQ(line->sent, "Go? " + c.wantEchoed) << c.name;
   }
 }
@@ -51,14 +51,14 @@ TEST(GetInput, TheSysopCanAnswerForTheCaller) {
     if (c.typed.find('\0') != std::string::npos || c.typed.find('\x7f') != std::string::npos) continue;
     TestDoor t;
     t.terminal.Keys(c.typed);
-    EXPECT_EQ(GetInput(t.door, "Go? ", c.maxLength, 14), c.want) << c.name;
+    EXPECT_EQ(GetInput(t.door.keys, "Go? ", c.maxLength, 14), c.want) << c.name;
   }
 }
 
 TEST(GetInput, EchoShowsOnTheLocalScreenInTheInputColour) {
   TestDoor t;
   t.terminal.Keys("42\r");
-  GetInput(t.door, "Number: ", 2, 14);
+  GetInput(t.door.keys, "Number: ", 2, 14);
   int row = t.RowWith("Number: 42");
   ASSERT_GT(row, 0);
   EXPECT_EQ(t.door.video.At(row, 1).attr, 14);
@@ -71,8 +71,8 @@ TEST(GetInput, OneEnterFromCrLfOrCrNul) {
     TestDoor t;
     auto line = t.ConnectCaller();
     line->incoming.push_back({0, "1" + enter + "2" + enter});
-    EXPECT_EQ(GetInput(t.door, "", 0, 7), "1");
-    EXPECT_EQ(GetInput(t.door, "", -1, 7), "2");
+    EXPECT_EQ(GetInput(t.door.keys, "", 0, 7), "1");
+    EXPECT_EQ(GetInput(t.door.keys, "", -1, 7), "2");
   }
 }
 
@@ -80,7 +80,7 @@ TEST(GetInput, LfAloneOrAfterAnotherKeyStaysAKey) {
   TestDoor t;
   auto line = t.ConnectCaller();
   line->incoming.push_back({0, "a\n\r"});
-  EXPECT_EQ(GetInput(t.door, "", 0, 7), "a\n");
+  EXPECT_EQ(GetInput(t.door.keys, "", 0, 7), "a\n");
 }
 
 TEST(GetInput, SkipEnterNewline) {
@@ -88,7 +88,7 @@ TEST(GetInput, SkipEnterNewline) {
   auto line = t.ConnectCaller();
   t.door.st.SkipEnterNewline = 1;
   line->incoming.push_back({0, "y\r"});
-  GetInput(t.door, "", 0, 7);
+  GetInput(t.door.keys, "", 0, 7);
   EXPECT_EQ(line->sent, "y");
   EXPECT_EQ(t.door.st.SkipEnterNewline, 0);
 }
@@ -97,7 +97,7 @@ TEST(GetInput, KeysOutsideTheValidSetAreIgnored) {
   TestDoor t;
   t.door.st.ValidChars = "0123456789";
   t.terminal.Keys("a1b2\r");
-  EXPECT_EQ(GetInput(t.door, "", 0, 7), "12");
+  EXPECT_EQ(GetInput(t.door.keys, "", 0, 7), "12");
 }
 
 TEST(GetInput, FunctionKeysNeverEnterTheAnswer) {
@@ -105,7 +105,7 @@ TEST(GetInput, FunctionKeysNeverEnterTheAnswer) {
   t.terminal.Key(platform::keys::F3);
   t.terminal.Key(std::string{'\0', char(59)});  // F1: not a sysop key, ignored
   t.terminal.Keys("\r");
-  EXPECT_EQ(GetInput(t.door, "", 0, 7), "");
+  EXPECT_EQ(GetInput(t.door.keys, "", 0, 7), "");
   EXPECT_EQ(t.door.st.PrinterOn, -1);
 }
 
@@ -114,7 +114,7 @@ TEST(GetInput, TheCallerCannotSendSysopKeys) {
   auto line = t.ConnectCaller();
   // What a terminal sends for F5, and the old two-byte key code.
   line->incoming.push_back({0, std::string("\x1b[15~\0?\0=\0B\r", 13)});
-  EXPECT_EQ(GetInput(t.door, "", 0, 7), "\x1b[15~?=B");
+  EXPECT_EQ(GetInput(t.door.keys, "", 0, 7), "\x1b[15~?=B");
   EXPECT_EQ(t.terminal.shellRuns, 0);
   EXPECT_EQ(t.door.st.PrinterOn, 0);
 }
@@ -133,7 +133,7 @@ TEST(GetInput, InactivityEndsTheDoor) {
       if (line->sent.find("expired") == std::string::npos) lastQuietWait = t.clock.MonotonicMs();
     };
     line->incoming.push_back({200 * kSecond + start, "ab"});  // typing restarts the period
-    EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0) << c.hour;
+    EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door.keys, "", 0, 7); }), 0) << c.hour;
     EXPECT_GT(t.RowWith("Sorry, but your keyboard time has expired!"), 0);
     EXPECT_NE(line->sent.find("Sorry, but your keyboard time has expired!\a\r\n"), std::string::npos);
     EXPECT_EQ(lastQuietWait - start, 500 * kSecond) << c.hour;
@@ -144,7 +144,7 @@ TEST(GetInput, InactivityEndsTheDoor) {
 TEST(GetInput, WaitingBlocksUntilSomethingHappens) {
   TestDoor t;
   t.terminal.Keys("\r", 120 * kSecond);
-  GetInput(t.door, "", 0, 7);
+  GetInput(t.door.keys, "", 0, 7);
   // Every pass that found nothing slept to the next second at least.
   EXPECT_LE(t.waiter.waits, 121);
 }
@@ -154,8 +154,8 @@ TEST(GetInput, FiveMinuteWarningWhileWaiting) {
   auto line = t.ConnectCaller();
   line::StartTimeAccount(t.door.minutes, 6);
   line->incoming.push_back({t.clock.MonotonicMs() + 90 * kSecond, "\r"});
-  GetInput(t.door, "", 0, 7);
-  EXPECT_EQ(t.door.st.LastWarning, 5);
+  GetInput(t.door.keys, "", 0, 7);
+  EXPECT_EQ(t.door.keys.LastWarning, 5);
   EXPECT_EQ(t.door.st.MinutesLeft, 5);
   EXPECT_EQ(line->sent, "\r\nYou have 5 minutes remaining.\a\r\n\r\n");
   EXPECT_GT(t.RowWith("You have 5 minutes remaining."), 0);
@@ -165,8 +165,8 @@ TEST(GetInput, TimeUpWhileWaiting) {
   TestDoor t;
   t.door.st.InactivitySeconds = 900;
   line::StartTimeAccount(t.door.minutes, 2);
-  EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "", 0, 7); }), 0);
-  EXPECT_EQ(t.door.st.LastWarning, 99);
+  EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door.keys, "", 0, 7); }), 0);
+  EXPECT_EQ(t.door.keys.LastWarning, 99);
   EXPECT_GT(t.RowWith("You have 1 minute remaining."), 0);
   EXPECT_GT(t.RowWith("Sorry, but your time is up!"), 0);
 }
@@ -181,7 +181,7 @@ TEST(GetInput, CarrierLostWhileWaiting) {
       sentBefore = line->sent.size();
     }
   };
-  EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door, "Name? ", 0, 7); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { GetInput(t.door.keys, "Name? ", 0, 7); }), 0);
   EXPECT_EQ(t.door.st.BaudRate, 1);
   EXPECT_GT(t.RowWith("Carrier Dropped..."), 0);
   EXPECT_EQ(line->sent.size(), sentBefore);  // the farewell went to the local screen only
@@ -192,7 +192,7 @@ TEST(GetInput, StatusLineFollowsTheClock) {
   TestDoor t;
   t.clock.SetWall(12, 0, 30);
   t.terminal.Keys("\r", t.clock.MonotonicMs() + 45 * kSecond);
-  GetInput(t.door, "", 0, 7);
+  GetInput(t.door.keys, "", 0, 7);
   EXPECT_NE(t.ScreenRow(25).find("12:01"), std::string::npos) << t.ScreenRow(25);
 }
 
@@ -200,11 +200,11 @@ TEST(EraseLastChar, BackspacesBothSides) {
   TestDoor t;
   auto line = t.ConnectCaller();
   std::string text = "ab";
-  EraseLastChar(t.door, text);
+  EraseLastChar(t.door.keys, text);
   EXPECT_EQ(text, "a");
   EXPECT_EQ(line->sent, "\b \b");
   text.clear();
-  EraseLastChar(t.door, text);
+  EraseLastChar(t.door.keys, text);
   EXPECT_EQ(line->sent, "\b \b");
 }
 

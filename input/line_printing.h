@@ -5,13 +5,13 @@
 #include <vector>
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
 
-void PrintLine(frame::Door& d, const std::string& text, int newLines);
+void PrintLine(frame::Keys& in, const std::string& text, int newLines);
 // lines[0] is line 1.
-void ShowLines(frame::Door& d, const std::vector<std::string>& lines, int centre, int count);
+void ShowLines(frame::Keys& in, const std::vector<std::string>& lines, int centre, int count);
 
 }  // namespace input

@@ -20,7 +20,7 @@ std::pair<int, int> MainCursor(const frame::Door& d) {
 TEST(PrintLine, NewLinesAfterTheText) {
   for (int n : {0, 1, 2}) {
     testing_support::TestDoor t;
-    PrintLine(t.door, "abc", n);
+    PrintLine(t.door.keys, "abc", n);
     EXPECT_EQ(t.ScreenRow(1).substr(0, 4), "abc ");
     EXPECT_EQ(MainCursor(t.door), n == 0 ? std::make_pair(1, 4) : std::make_pair(1 + n, 1)) << n;
   }
@@ -29,29 +29,29 @@ TEST(PrintLine, NewLinesAfterTheText) {
 TEST(PrintLine, PendingCentringBecomesBlanksOnce) {
   testing_support::TestDoor t;
   t.door.st.CentreColumn = 10;
-  PrintLine(t.door, "mid", 1);
+  PrintLine(t.door.keys, "mid", 1);
   EXPECT_EQ(t.door.st.CentreColumn, 0);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 13), "         mid ");
-  PrintLine(t.door, "left", 0);
+  PrintLine(t.door.keys, "left", 0);
   EXPECT_EQ(t.ScreenRow(2).substr(0, 5), "left ");
 }
 
 TEST(PrintLine, ColourCodesAreCarriedOut) {
   testing_support::TestDoor t;
-  PrintLine(t.door, "@X0CRed", 0);
+  PrintLine(t.door.keys, "@X0CRed", 0);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 4), "Red ");
   EXPECT_EQ(t.door.video.At(1, 1).attr, 0x0C);
 }
 
 TEST(ShowLines, CentredOrFromTheCurrentColumn) {
   testing_support::TestDoor t;
-  ShowLines(t.door, {"abcd", "xy"}, 1, 2);
+  ShowLines(t.door.keys, {"abcd", "xy"}, 1, 2);
   EXPECT_EQ(t.ScreenRow(1).substr(36, 6), " abcd ");
   EXPECT_EQ(t.ScreenRow(2).substr(37, 4), " xy ");
   EXPECT_EQ(t.door.st.CentreColumn, 0);
 
   testing_support::TestDoor plain;
-  ShowLines(plain.door, {"one", "two", "three"}, 0, 2);  // only `count` lines
+  ShowLines(plain.door.keys, {"one", "two", "three"}, 0, 2);  // only `count` lines
   EXPECT_EQ(plain.ScreenRow(1).substr(0, 4), "one ");
   EXPECT_EQ(plain.ScreenRow(2).substr(0, 4), "two ");
   EXPECT_EQ(plain.ScreenRow(3).substr(0, 5), "     ");
@@ -63,7 +63,7 @@ TEST(ShowLines, StopKeysEndTheListingOtherKeysAreDropped) {
     testing_support::TestDoor t;
     t.terminal.Keys("xy");
     t.terminal.Key(stop);
-    ShowLines(t.door, {"one", "two", "three", "four"}, 0, 4);
+    ShowLines(t.door.keys, {"one", "two", "three", "four"}, 0, 4);
     EXPECT_EQ(t.ScreenRow(3).substr(0, 6), "three ");
     EXPECT_EQ(t.ScreenRow(4).substr(0, 5), "     ");
     EXPECT_EQ(MainCursor(t.door), std::make_pair(3, 6)) << "stop key " << int(stop[0]);
@@ -75,7 +75,7 @@ TEST(ShowLines, TheCallerCanStopItToo) {
   testing_support::TestDoor t;
   auto line = t.ConnectCaller();
   line->incoming.push_back({0, "a\x18"});
-  ShowLines(t.door, {"one", "two", "three"}, 0, 3);
+  ShowLines(t.door.keys, {"one", "two", "three"}, 0, 3);
   EXPECT_EQ(t.ScreenRow(2).substr(0, 4), "two ");
   EXPECT_EQ(t.ScreenRow(3).substr(0, 5), "     ");
   EXPECT_EQ(line->sent, "one\r\ntwo");

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "console/windows.h"
-#include "frame/door.h"
 #include "frame/invariant.h"
+#include "frame/keys.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "input/line_printing.h"
@@ -55,7 +55,7 @@ struct Position {
 
 // One run of the menu: what the listing recorded and what the keys have done since.
 struct Menu {
-  frame::Door& d;
+  frame::Keys& in;
   const std::vector<std::string>& items;
   int itemColour, count, highlightFore, highlightBack;
   std::array<Position, kMaxItems + 1> at{};  // index 1..count
@@ -66,13 +66,13 @@ struct Menu {
   bool Valid(int n) const { return n >= 1 && n <= count; }
 
   void MoveTo(int row, int col) {
-    output::Locate(d.screen, row, col);  // takes its arguments by reference and limits them
+    output::Locate(in.screen, row, col);  // takes its arguments by reference and limits them
   }
 
   void ShowField(const std::string& trailer) {
     MoveTo(hintRow, numberCol);
     std::string text = field + trailer;
-    output::DoorPrint(d.screen, text, 0, 0, d.st.InputColour);
+    output::DoorPrint(in.screen, text, 0, 0, in.screen.InputColour);
   }
 
   // Brings k into range first, which makes the scroll keys wrap around.
@@ -81,9 +81,9 @@ struct Menu {
     if (k > count) k = 1;
     const Position p = at[static_cast<size_t>(k)];
     MoveTo(p.row, p.col);
-    PrintLine(d,
+    PrintLine(in,
               output::AnsiColour(highlightFore, highlightBack) +
-                  output::VisibleText(d.screen, items[static_cast<size_t>(k - 1)]) + "\x1b[0m",
+                  output::VisibleText(in.screen, items[static_cast<size_t>(k - 1)]) + "\x1b[0m",
               1);
   }
 
@@ -91,7 +91,7 @@ struct Menu {
     const Position p = at[static_cast<size_t>(k)];
     MoveTo(p.row, p.col);
     std::string text = items[static_cast<size_t>(k - 1)];
-    output::DoorPrint(d.screen, text, 0, 0, itemColour);
+    output::DoorPrint(in.screen, text, 0, 0, itemColour);
   }
 
   void Select(int k) {
@@ -109,21 +109,21 @@ struct Menu {
   }
 };
 
-int MainCursorRow(frame::Door& d) {
+int MainCursorRow(frame::Keys& in) {
   int row = 1, col = 1;
-  SPLASH_MUST(WinGetCursor(d.win, 1, row, col));
+  SPLASH_MUST(WinGetCursor(in.screen.win, 1, row, col));
   return row;
 }
 
-void ShowCursor(frame::Door& d, bool on) {
-  d.video.cursorVisible = on;
-  ++d.video.generation;
+void ShowCursor(frame::Keys& in, bool on) {
+  in.screen.video.cursorVisible = on;
+  ++in.screen.video.generation;
 }
 
 // Numbers typed through line input until one names an item.
 int PlainChoice(Menu& m) {
   for (;;) {
-    int n = NumberValue(input::GetInput(m.d, "", 2, m.d.st.InputColour));
+    int n = NumberValue(input::GetInput(m.in, "", 2, m.in.screen.InputColour));
     if (m.Valid(n)) return n;
   }
 }
@@ -131,21 +131,21 @@ int PlainChoice(Menu& m) {
 // The highlight bar: its keys come from the key source, which keeps the door alive as line
 // input does (time, inactivity, the status line); the sysop's keys act and never take part.
 int BarChoice(Menu& m) {
-  frame::Door& d = m.d;
+  frame::Keys& in = m.in;
   KeyWait wait;
-  StartKeyWait(d, wait);
+  StartKeyWait(in, wait);
   std::string first, second;
   bool pairing = false;
   ArrowReader arrows;
   int choice = 0;
   while (choice == 0) {
-    Key k = NextKey(d, wait);
+    Key k = NextKey(in, wait);
     if (k.Sysop()) {
-      HandleSysopKey(d, k.text, wait.checks.deadlineMs);
+      HandleSysopKey(in, k.text, wait.checks.deadlineMs);
       continue;
     }
     const std::string& key = k.text;
-    RestartInactivity(d, wait.checks);
+    RestartInactivity(in, wait.checks);
     // Up moves the bar as the down key ("-") does, down as the up key ("+"): the bar's items
     // count up the screen's way down.
     if (int arrow = arrows.Take(key); arrow != 0) {
@@ -177,51 +177,52 @@ int BarChoice(Menu& m) {
     }
     if (first == "\b") {
       m.ShowField("");
-      input::EraseLastChar(d, m.field);
+      input::EraseLastChar(in, m.field);
       int n = NumberValue(m.field);
       if (m.Valid(n)) m.Select(n);
       pairing = false;
     }
     const std::string pair = first + second;
-    if (pair == d.st.MenuUpKey || first == d.st.MenuUpKey) {
+    if (pair == in.MenuUpKey || first == in.MenuUpKey) {
       m.Scroll(+1);
       pairing = false;
-    } else if (pair == d.st.MenuDownKey || first == d.st.MenuDownKey) {
+    } else if (pair == in.MenuDownKey || first == in.MenuDownKey) {
       m.Scroll(-1);
       pairing = false;
     }
   }
   int row = m.hintRow, col = 1;
   m.MoveTo(row, col);
-  output::NewLines(d.screen, 1);
+  output::NewLines(in.screen, 1);
   return choice;
 }
 
 }  // namespace
 
-void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour, int count,
+void SelectMenu(frame::Keys& in, const std::vector<std::string>& items, int centre, int itemColour, int count,
                 int hintColour, int highlightFore, int highlightBack, int& choice) {
   choice = 0;
   count = std::min({count, kMaxItems, static_cast<int>(items.size())});
   if (count < 1) return;
-  Menu m{d, items, itemColour, count, highlightFore, highlightBack};
+  Menu m{in, items, itemColour, count, highlightFore, highlightBack};
   // Only ANSI callers get the bar: any other mode (a DORINFO file may say 2) cannot take
   // the cursor positioning it needs, so it gets the typed number.
-  const bool bar = d.st.GraphicsMode == 1;
+  const bool bar = in.screen.GraphicsMode == 1;
 
-  ShowCursor(d, false);
+  ShowCursor(in, false);
   for (int i = 1; i <= count; ++i) {
     std::string text = items[static_cast<size_t>(i - 1)];
-    if (centre == 1) output::CentreNext(d.screen, text);
-    m.at[static_cast<size_t>(i)] = {MainCursorRow(d), d.st.CentreColumn > 0 ? d.st.CentreColumn : 1};
-    output::DoorPrint(d.screen, text, 0, 1, itemColour);
+    if (centre == 1) output::CentreNext(in.screen, text);
+    m.at[static_cast<size_t>(i)] = {MainCursorRow(in),
+                                    in.screen.CentreColumn > 0 ? in.screen.CentreColumn : 1};
+    output::DoorPrint(in.screen, text, 0, 1, itemColour);
   }
-  std::string hint = bar ? d.st.MenuScrollHint : d.st.MenuNumberHint;
-  if (centre == 1) output::CentreNext(d.screen, hint);
-  m.hintRow = MainCursorRow(d);
-  m.numberCol = static_cast<int>(hint.size()) + d.st.CentreColumn + 2;
+  std::string hint = bar ? in.MenuScrollHint : in.MenuNumberHint;
+  if (centre == 1) output::CentreNext(in.screen, hint);
+  m.hintRow = MainCursorRow(in);
+  m.numberCol = static_cast<int>(hint.size()) + in.screen.CentreColumn + 2;
   std::string shown = hint + " ";
-  output::DoorPrint(d.screen, shown, 0, 0, hintColour);
+  output::DoorPrint(in.screen, shown, 0, 0, hintColour);
 
   if (bar) {
     m.ShowField("  ");
@@ -230,7 +231,7 @@ void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centr
   } else {
     choice = PlainChoice(m);
   }
-  ShowCursor(d, true);
+  ShowCursor(in, true);
 }
 
 }  // namespace input

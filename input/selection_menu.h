@@ -5,13 +5,13 @@
 #include <vector>
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
 
 // items[0] is item 1.
-void SelectMenu(frame::Door& d, const std::vector<std::string>& items, int centre, int itemColour, int count,
+void SelectMenu(frame::Keys& in, const std::vector<std::string>& items, int centre, int itemColour, int count,
                 int hintColour, int highlightFore, int highlightBack, int& choice);
 
 }  // namespace input

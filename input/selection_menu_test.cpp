@@ -27,7 +27,7 @@ struct MenuDoor : testing_support::TestDoor {
   }
   // Runs the menu as the game does; returns the exit status when the door ended, else -1.
   int Run() {
-    return testing_support::ExitStatusOf([&] { SelectMenu(door, kItems, 1, 1, 3, 4, 9, 7, choice); });
+    return testing_support::ExitStatusOf([&] { SelectMenu(door.keys, kItems, 1, 1, 3, 4, 9, 7, choice); });
   }
   uint8_t ItemAttr(int item) const {
     const int cols[] = {0, 38, 37, 38};
@@ -182,7 +182,8 @@ TEST(SelectMenu, ItemsCarryMarkupAndUncentredStartInColumnOne) {
   t.Caller("+\r");
   std::vector<std::string> items = {"@X0EOne", "@X0CTwo"};
   int choice = 0;
-  EXPECT_EQ(testing_support::ExitStatusOf([&] { SelectMenu(t.door, items, 0, 1, 2, 4, 9, 7, choice); }), -1);
+  EXPECT_EQ(testing_support::ExitStatusOf([&] { SelectMenu(t.door.keys, items, 0, 1, 2, 4, 9, 7, choice); }),
+            -1);
   EXPECT_EQ(choice, 2);
   EXPECT_EQ(t.ScreenRow(1).substr(0, 4), "One ");
   EXPECT_EQ(t.ScreenRow(2).substr(0, 4), "Two ");

@@ -48,7 +48,7 @@ TEST(SysopKey, Toggles) {
     t.door.st.*c.flag = c.flagBefore;
     t.door.st.*c.other = c.otherBefore;
     int64_t deadline = 77;
-    HandleSysopKey(t.door, c.key, deadline);
+    HandleSysopKey(t.door.keys, c.key, deadline);
     EXPECT_EQ(t.door.st.*c.flag, c.flagAfter) << c.name;
     EXPECT_EQ(t.door.st.*c.other, c.otherAfter) << c.name;
     EXPECT_EQ(deadline, 77) << c.name;
@@ -58,11 +58,11 @@ TEST(SysopKey, Toggles) {
 TEST(SysopKey, StatusLineShowsTheFlag) {
   TestDoor t;
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F3, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F3, deadline);
   EXPECT_NE(t.ScreenRow(24).find("(P)"), std::string::npos) << t.ScreenRow(24);
-  HandleSysopKey(t.door, platform::keys::F7, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F7, deadline);
   EXPECT_NE(t.ScreenRow(24).find("(PA)"), std::string::npos) << t.ScreenRow(24);
-  HandleSysopKey(t.door, platform::keys::F3, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F3, deadline);
   EXPECT_NE(t.ScreenRow(24).find("(A)"), std::string::npos) << t.ScreenRow(24);
 }
 
@@ -70,7 +70,7 @@ TEST(SysopKey, F8SendsTheCallerBack) {
   TestDoor t;
   auto line = t.ConnectCaller();
   int64_t deadline = 0;
-  EXPECT_EQ(ExitStatusOf([&] { HandleSysopKey(t.door, platform::keys::F8, deadline); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { HandleSysopKey(t.door.keys, platform::keys::F8, deadline); }), 0);
   EXPECT_EQ(line->sent.rfind("\r\n\r\n\r\nSysop requested you return to PCBoard...\a\r\nClosing Door", 0), 0u)
       << line->sent;
   EXPECT_GT(t.RowWith("Sysop requested you return to PCBoard..."), 0);
@@ -132,7 +132,7 @@ TEST_F(Shell, SavesTheScreenPausesTheLineAndComesBack) {
     t.clock.Advance(10 * 1000);
   };
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
 
   EXPECT_EQ(t.terminal.shellRuns, 1);
   ASSERT_EQ(file.size(), 4007u);
@@ -168,7 +168,7 @@ TEST_F(Shell, APlantedLinkIsNotFollowed) {
     t.door.video.Fill({'?', 0x4F});
   };
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
   EXPECT_EQ(t.terminal.shellRuns, 1);
   EXPECT_EQ(Read("victim"), "keep");
   EXPECT_TRUE(fs::is_symlink("HW40.BSV"));
@@ -197,7 +197,7 @@ TEST_F(Shell, APlantedPlainFileIsNeverReused) {
     t.door.video.Fill({'?', 0x4F});
   };
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
   EXPECT_EQ(t.terminal.shellRuns, 1);
   EXPECT_NE(during.st_ino, planted.st_ino) << "a new file";
   EXPECT_EQ(during.st_uid, ::geteuid());
@@ -219,7 +219,7 @@ TEST_F(Shell, AFileTheDoorCannotReadBackLeavesTheScreenFromMemory) {
     std::ofstream("HW40.BSV", std::ios::trunc) << "junk";
   };
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
   EXPECT_EQ(t.ScreenRow(25), before.RowText(25));
   EXPECT_GT(t.RowWith("Cannot read HW40.BSV"), 0);
   EXPECT_FALSE(fs::exists("HW40.BSV"));
@@ -233,7 +233,7 @@ TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
     output::DoorPrint(t.door.screen, "Sysop you want to Dunk? ", 0, 0, 14);
     size_t sent = line->sent.size();
     int64_t deadline = 77;
-    HandleSysopKey(t.door, platform::keys::F5, deadline);
+    HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
     EXPECT_EQ(t.terminal.shellRuns, 0);
     EXPECT_EQ(line->sent.size(), sent) << " the caller is told nothing";
     EXPECT_FALSE(line->suspended);
@@ -247,7 +247,7 @@ TEST_F(Shell, OffUnlessTurnedOnOneLineLocallyAndNothingElse) {
   }
   ShellOnDoor t;
   int64_t deadline = 0;
-  HandleSysopKey(t.door, platform::keys::F5, deadline);
+  HandleSysopKey(t.door.keys, platform::keys::F5, deadline);
   EXPECT_EQ(t.terminal.shellRuns, 1);
 }
 
@@ -256,7 +256,7 @@ TEST_F(Shell, FromAWaitingInputTheInactivityPeriodStartsAgain) {
   int64_t start = t.clock.MonotonicMs();
   t.terminal.Key(platform::keys::F5, start + 250 * 1000);
   t.terminal.Keys("\r", start + 500 * 1000);  // 250 s after the shell: still in time
-  GetInput(t.door, "", 0, 7);
+  GetInput(t.door.keys, "", 0, 7);
   EXPECT_EQ(t.terminal.shellRuns, 1);
 }
 

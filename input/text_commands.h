@@ -5,7 +5,7 @@
 #include <string_view>
 
 namespace frame {
-struct Door;
+struct Keys;
 }
 
 namespace input {
@@ -13,6 +13,6 @@ namespace input {
 // Each word that starts with the first four letters of command (in any case) runs in turn.
 // Returns the More prompt's answer, or the proper-cased argument for NAME (a non-empty one);
 // otherwise empty.
-std::string TextCommand(frame::Door& d, std::string_view command, std::string_view argument = {});
+std::string TextCommand(frame::Keys& in, std::string_view command, std::string_view argument = {});
 
 }  // namespace input

@@ -29,13 +29,13 @@ TEST(ProperCase, Table) {
   testing_support::TestDoor t;
   for (const auto& c : cases) {
     EXPECT_EQ(output::ProperCase(c.argument), c.want) << c.argument;
-    EXPECT_EQ(TextCommand(t.door, "NAME", c.argument), c.want) << c.argument;
+    EXPECT_EQ(TextCommand(t.door.keys, "NAME", c.argument), c.want) << c.argument;
   }
 }
 
 TEST(TextCommand, NameOfNothingIsEmpty) {
   testing_support::TestDoor t;
-  EXPECT_EQ(TextCommand(t.door, "NAME", ""), "");
+  EXPECT_EQ(TextCommand(t.door.keys, "NAME", ""), "");
 }
 
 TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
@@ -49,7 +49,7 @@ TEST(TextCommand, WordsMatchOnFourUpperCasedLetters) {
   for (const auto& c : cases) {
     testing_support::TestDoor t;
     t.terminal.Key("\r");
-    std::string result = TextCommand(t.door, c.word, "BOB");
+    std::string result = TextCommand(t.door.keys, c.word, "BOB");
     EXPECT_EQ(result == "Bob", c.name) << c.word;
     // Only the prompts wait for a key; the line input used up the flag they armed.
     EXPECT_EQ(t.terminal.keys.empty(), c.prompt) << c.word;

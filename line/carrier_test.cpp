@@ -206,7 +206,7 @@ TEST(WaitStep, ASignalEndsTheDoorAsALostCarrierWithoutWaiting) {
     t.waiter.onWait = [&] {
       if (t.clock.MonotonicMs() - start == 5000) raise(sig);
     };
-    EXPECT_EQ(ExitStatusOf([&] { input::GetInput(t.door, "", 0, 7); }), 0) << sig;
+    EXPECT_EQ(ExitStatusOf([&] { input::GetInput(t.door.keys, "", 0, 7); }), 0) << sig;
     EXPECT_TRUE(t.door.ending) << sig;
     EXPECT_EQ(t.door.st.BaudRate, 1) << sig;
     EXPECT_EQ(t.door.closingDepth, 1) << sig;

@@ -112,7 +112,7 @@ TEST(DoorPrint, NeverChecksTheTimeNorEndsTheDoor) {
   t.clock.Advance(60 * 1000);  // 5 left: a reader would warn now
   DoorPrint(t.door.screen, "x", 0, 0, KeepColour);
   EXPECT_EQ(t.door.st.MinutesLeft, 6);
-  EXPECT_EQ(t.door.st.LastWarning, 0);
+  EXPECT_EQ(t.door.keys.LastWarning, 0);
   t.clock.Advance(10 * 60 * 1000);  // time up: the readers end the door, a print does not
   EXPECT_EQ(testing_support::ExitStatusOf([&] { DoorPrint(t.door.screen, "y", 0, 0, KeepColour); }), -1);
   EXPECT_EQ(line->sent, "xy");
