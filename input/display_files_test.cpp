@@ -125,7 +125,7 @@ TEST_F(DisplayToCaller, LineTakingLargeWritesGetsTheDisplayInWritesAboveTheRing)
   for (int i = 0; file.size() < 600000; ++i)
     file += "row " + std::to_string(i) + std::string(60, '#') + "\r\n";
   std::string name = Write("BIG", file);
-  DisplayFile(t.door, name, 0, 0, 0);
+  DisplayFile(t.door.keys, name, 0, 0, 0);
   EXPECT_TRUE(line->sent == file) << line->sent.size();
   EXPECT_GT(line->largestWrite, static_cast<size_t>(serial::kLargeRingSize) - 8192);
   EXPECT_LE(line->writes, static_cast<int>(file.size() / (serial::kLargeRingSize - 8192)) + 2);
@@ -139,7 +139,7 @@ TEST_F(DisplayToCaller, AbortKeyStopsALargeWritesDisplayWithinALine) {
     line->sent.clear();
     line->incoming.push_back({0, key});
     std::string name = Write("LONG", Numbered(99) + std::string(300000, '.') + "\r\n" + Numbered(99));
-    DisplayFile(t.door, name, 0, 0, 0);
+    DisplayFile(t.door.keys, name, 0, 0, 0);
     EXPECT_EQ(line->sent, Numbered(1)) << int(key[0]);
   }
 }
