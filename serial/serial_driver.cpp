@@ -119,7 +119,7 @@ void Receive(Slot& s) {
     size_t want;
     if (s.rx.count < kRingSize) {
       want = static_cast<size_t>(std::min(kRingSize - s.rx.count, kRingSize - s.rx.writePos));
-      n = s.device->Read(s.rx.data.data() + s.rx.writePos, want);
+      n = s.device->Read(s.rx.data.get() + s.rx.writePos, want);
       if (n > 0) {
         s.rx.writePos = (s.rx.writePos + static_cast<int>(n)) % kRingSize;
         s.rx.count += static_cast<int>(n);
@@ -212,6 +212,8 @@ int FindSlot(Driver& d, int port, Slot*& out) {
     return kNoUart;
   }
   *freeSlot = Slot{};
+  freeSlot->rx.data = std::make_unique_for_overwrite<uint8_t[]>(kRingSize);
+  freeSlot->tx.data = std::make_unique_for_overwrite<uint8_t[]>(kRingSize);
   freeSlot->port = port;
   freeSlot->base = d.address[port];
   freeSlot->irq = d.irq[port];
@@ -360,7 +362,7 @@ int ComRead(Driver& d, int port, int maxCount, std::string& out) {
   if (n <= 0) return kOk;
   out.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    out.push_back(static_cast<char>(s->rx.data[s->rx.readPos]));
+    out.push_back(static_cast<char>(s->rx.data[static_cast<size_t>(s->rx.readPos)]));
     s->rx.readPos = (s->rx.readPos + 1) % kRingSize;
   }
   s->rx.count -= n;

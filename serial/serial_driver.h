@@ -38,13 +38,15 @@ constexpr int kBadIrq = -14;
 constexpr int kNoSlot = -26;
 
 struct Ring {
-  std::array<uint8_t, kRingSize> data{};
+  // kRingSize bytes, allocated when the slot is taken and never cleared (only the bytes between
+  // readPos and writePos are ever read): a slot nobody uses costs no memory.
+  std::unique_ptr<uint8_t[]> data;
   // The transmit ring of a line that takes large writes grows to kLargeRingSize while held
   // output fills it, and shrinks back once it is empty and released: an idle node keeps none.
   std::unique_ptr<uint8_t[]> large;
   int size = kRingSize;
   int readPos = 0, writePos = 0, count = 0;
-  uint8_t* Data() { return large ? large.get() : data.data(); }
+  uint8_t* Data() { return large ? large.get() : data.get(); }
 };
 
 struct Slot {
