@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "console/windows.h"
-#include "frame/invariant.h"
 #include "frame/keys.h"
 #include "input/key_source.h"
 #include "input/sysop_keys.h"
@@ -22,12 +20,6 @@ constexpr int kWrapColumn = 79;
 std::string ClockText(frame::Keys& in) { return platform::TimeText(in.link.clock.Now()).substr(0, 5); }
 
 int64_t NowMs(frame::Keys& in) { return in.link.clock.MonotonicMs(); }
-
-int CursorColumn(frame::Keys& in) {
-  int row = 1, col = 1;
-  SPLASH_MUST(console::WinGetCursor(in.screen.win, in.screen.CurrentWindow, row, col));
-  return col;
-}
 
 // A typed key: the caller gets it back as it is, the local screen shows its glyph.
 void Echo(frame::Keys& in, const std::string& key) {
@@ -174,7 +166,7 @@ std::string GetInput(frame::Keys& in, std::string_view prompt, int maxLength, in
   StartKeyWait(in, s.wait);
   // In a chat, a line that reached the right edge wraps before the next key is read.
   s.wait.afterTimeChecks = [&s] {
-    if (!s.inChat || CursorColumn(s.in) != kWrapColumn) return false;
+    if (!s.inChat || output::CursorColumn(s.in.screen) != kWrapColumn) return false;
     s.ChatWordWrap();
     return true;
   };

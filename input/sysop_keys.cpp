@@ -81,7 +81,7 @@ void DosShell(frame::Keys& in, int64_t& deadlineMs) {
   bool saved = files::WritePrivateFile(kScreenSaveFile, ScreenImage(in), &why);
   if (!saved) problem = "Cannot write " + why;
 
-  bool remote = in.link.BaudRate != 1;
+  bool remote = !in.link.Local();
   // Only a port that is not open refuses, and then there is nothing to hold or give back.
   if (remote) (void)serial::ComSuspend(in.link.com, in.link.ComPort);
   int status = in.link.terminal.RunShell();

@@ -15,13 +15,13 @@
 
 namespace output {
 
-namespace {
-
-int CursorColumn(frame::Screen& s) {
+int CursorColumn(const frame::Screen& s) {
   int row = 1, col = 1;
   SPLASH_MUST(console::WinGetCursor(s.win, s.CurrentWindow, row, col));
   return col;
 }
+
+namespace {
 
 // PC colour 0..7 to the ANSI colour number.
 constexpr int kAnsiOf[8] = {30, 34, 32, 36, 31, 35, 33, 37};

@@ -53,6 +53,8 @@ void Beep(frame::Screen& s);
 void ClearScreen(frame::Screen& s);
 void CentreNext(frame::Screen& s, std::string_view text);
 int CentrePad(frame::Screen& s);
+// The current window's cursor column, 1 to 80.
+int CursorColumn(const frame::Screen& s);
 void Locate(frame::Screen& s, int& row, int& col);
 void EraseLine(frame::Screen& s);
 void EraseFrom(frame::Screen& s, int col);

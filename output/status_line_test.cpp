@@ -122,9 +122,14 @@ TEST(StatusLine, FieldsFollowTheDoorState) {
        12,
        std::string(68, 'N') + " ",
        {}},
+      {"the program's version", [](auto& s) { s.ProgramVersion = "9.99"; }, 25, 30, "Splashtank! 9.99", {}},
+      {"the door's start time", [](auto& s) { s.DoorStartTime = "07:05"; }, 25, 68, "07:05 12:34", {}},
   };
   for (const auto& k : cases) {
     StatusDoor t;
+    // Drawn once before the change, on the same screen: a redraw that wrongly thinks nothing
+    // changed (a field its memo leaves out) keeps the old rows and fails here.
+    StatusLine(t.door.screen);
     k.set(t.door.st);
     StatusLine(t.door.screen);
     EXPECT_EQ(t.Text(k.row, k.col, k.shown.size()), k.shown) << k.name;
