@@ -230,6 +230,14 @@ int OpenSlot(Driver& d, int port, Slot*& out) {
   return kOk;
 }
 
+// Runs f on the slot of an open port; the error to report otherwise.
+template <class F>
+int OnOpenSlot(Driver& d, int port, F&& f) {
+  Slot* s = nullptr;
+  if (int rc = OpenSlot(d, port, s); rc != kOk) return rc;
+  return f(*s);
+}
+
 const Slot* LookSlot(const Driver& d, int port) {
   for (const Slot& s : d.slots)
     if (port != 0 && s.port == port) return &s;
@@ -316,80 +324,75 @@ int ComOpen(Driver& d, int port, int32_t speed, int parity, int stopBits, int da
 }
 
 int ComClose(Driver& d, int port) {
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  // The ring and then the kernel's queue go out at the caller's speed before the found
-  // settings return.
-  int64_t start = d.clock.MonotonicMs();
-  DrainRing(d, *s, kCloseDrainMs);
-  int left = static_cast<int>(std::max<int64_t>(kCloseDrainMs - (d.clock.MonotonicMs() - start), 0));
-  if (!s->hungUp && !s->suspended) s->device->Drain(left);
-  RestoreDevice(*s);
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    // The ring and then the kernel's queue go out at the caller's speed before the found
+    // settings return.
+    int64_t start = d.clock.MonotonicMs();
+    DrainRing(d, s, kCloseDrainMs);
+    int left = static_cast<int>(std::max<int64_t>(kCloseDrainMs - (d.clock.MonotonicMs() - start), 0));
+    if (!s.hungUp && !s.suspended) s.device->Drain(left);
+    RestoreDevice(s);
+    return kOk;
+  });
 }
 
 int ComSend(Driver& d, int port, std::string_view text) {
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  if (text.empty()) return kOk;
-  Ring& tx = s->tx;
-  if (static_cast<size_t>(tx.count) + text.size() > static_cast<size_t>(tx.size)) {
-    // Held output for a line that takes large writes may run further ahead before it waits.
-    bool mayGrow = d.holdDepth > 0 && !tx.large && s->device && s->device->TakesLargeWrites() &&
-                   static_cast<size_t>(tx.count) + text.size() <= static_cast<size_t>(kLargeRingSize);
-    if (!mayGrow) return kNoRoom;
-    GrowRing(tx);
-  }
-  size_t first = std::min(text.size(), static_cast<size_t>(tx.size - tx.writePos));
-  std::memcpy(tx.Data() + tx.writePos, text.data(), first);
-  std::memcpy(tx.Data(), text.data() + first, text.size() - first);
-  tx.writePos =
-      static_cast<int>((static_cast<size_t>(tx.writePos) + text.size()) % static_cast<size_t>(tx.size));
-  s->tx.count += static_cast<int>(text.size());
-  ServiceTransmit(d, *s);  // start the transmitter, unless output is held
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    if (text.empty()) return kOk;
+    Ring& tx = s.tx;
+    if (static_cast<size_t>(tx.count) + text.size() > static_cast<size_t>(tx.size)) {
+      // Held output for a line that takes large writes may run further ahead before it waits.
+      bool mayGrow = d.holdDepth > 0 && !tx.large && s.device && s.device->TakesLargeWrites() &&
+                     static_cast<size_t>(tx.count) + text.size() <= static_cast<size_t>(kLargeRingSize);
+      if (!mayGrow) return kNoRoom;
+      GrowRing(tx);
+    }
+    size_t first = std::min(text.size(), static_cast<size_t>(tx.size - tx.writePos));
+    std::memcpy(tx.Data() + tx.writePos, text.data(), first);
+    std::memcpy(tx.Data(), text.data() + first, text.size() - first);
+    tx.writePos =
+        static_cast<int>((static_cast<size_t>(tx.writePos) + text.size()) % static_cast<size_t>(tx.size));
+    s.tx.count += static_cast<int>(text.size());
+    ServiceTransmit(d, s);  // start the transmitter, unless output is held
+    return kOk;
+  });
 }
 
 int ComRead(Driver& d, int port, int maxCount, std::string& out) {
   out.clear();
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  ServiceReceive(d, *s);
-  int n = std::min({maxCount, kMaxRead, s->rx.count});
-  if (n <= 0) return kOk;
-  out.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    out.push_back(static_cast<char>(s->rx.data[static_cast<size_t>(s->rx.readPos)]));
-    s->rx.readPos = (s->rx.readPos + 1) % kRingSize;
-  }
-  s->rx.count -= n;
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    ServiceReceive(d, s);
+    int n = std::min({maxCount, kMaxRead, s.rx.count});
+    if (n <= 0) return kOk;
+    out.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      out.push_back(static_cast<char>(s.rx.data[static_cast<size_t>(s.rx.readPos)]));
+      s.rx.readPos = (s.rx.readPos + 1) % kRingSize;
+    }
+    s.rx.count -= n;
+    return kOk;
+  });
 }
 
 int ComReceivedCount(Driver& d, int port, int& count) {
   count = 0;
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  ServiceReceive(d, *s);
-  count = s->rx.count;
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    ServiceReceive(d, s);
+    count = s.rx.count;
+    return kOk;
+  });
 }
 
 int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting) {
   transmitted = waiting = 0;
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  ServiceTransmit(d, *s);
-  transmitted = s->transmitted;
-  s->transmitted = 0;
-  waiting = s->tx.count;
-  ShrinkRing(d, s->tx);
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    ServiceTransmit(d, s);
+    transmitted = s.transmitted;
+    s.transmitted = 0;
+    waiting = s.tx.count;
+    ShrinkRing(d, s.tx);
+    return kOk;
+  });
 }
 
 int ComTransmitCapacity(const Driver& d, int port) {
@@ -399,34 +402,31 @@ int ComTransmitCapacity(const Driver& d, int port) {
 
 int ComModemStatus(Driver& d, int port, uint8_t& status) {
   status = 0;
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  ServiceTransmit(d, *s);
-  if (!s->suspended && (s->hungUp || AskModemLines(*s))) RefreshModemStatus(*s);
-  status = s->modemStatus;
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    ServiceTransmit(d, s);
+    if (!s.suspended && (s.hungUp || AskModemLines(s))) RefreshModemStatus(s);
+    status = s.modemStatus;
+    return kOk;
+  });
 }
 
 int ComSuspend(Driver& d, int port) {
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  // What the door queued before the shell reaches the caller first.
-  DrainRing(d, *s, kCloseDrainMs);
-  if (!s->suspended) s->device->Suspend();
-  s->suspended = true;
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    // What the door queued before the shell reaches the caller first.
+    DrainRing(d, s, kCloseDrainMs);
+    if (!s.suspended) s.device->Suspend();
+    s.suspended = true;
+    return kOk;
+  });
 }
 
 int ComResume(Driver& d, int port) {
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  if (s->suspended) s->device->Resume();
-  s->suspended = false;
-  ServiceSlot(*s);
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    if (s.suspended) s.device->Resume();
+    s.suspended = false;
+    ServiceSlot(s);
+    return kOk;
+  });
 }
 
 bool ComLineUp(const Driver& d, int port) {
@@ -446,11 +446,10 @@ void ComReleaseOutput(Driver& d) {
 }
 
 int ComFlush(Driver& d, int port) {
-  Slot* s;
-  int rc = OpenSlot(d, port, s);
-  if (rc != kOk) return rc;
-  if (!s->suspended && s->device && !s->hungUp) Transmit(*s);
-  return kOk;
+  return OnOpenSlot(d, port, [&](Slot& s) {
+    if (!s.suspended && s.device && !s.hungUp) Transmit(s);
+    return kOk;
+  });
 }
 
 void ComService(Driver& d) {
@@ -466,9 +465,8 @@ void ComWaitFds(const Driver& d, std::vector<platform::WaitFd>& fds) {
 }
 
 bool ComReceiveWaiting(const Driver& d, int port) {
-  for (const Slot& s : d.slots)
-    if (s.initialised && s.port == port && s.rx.count > 0) return true;
-  return false;
+  const Slot* s = LookSlot(d, port);
+  return s && s->initialised && s->rx.count > 0;
 }
 
 bool ComQuiet(const Driver& d, int port) {
@@ -480,9 +478,8 @@ bool ComQuiet(const Driver& d, int port) {
 }
 
 bool ComLinePaced(const Driver& d, int port) {
-  for (const Slot& s : d.slots)
-    if (s.initialised && s.port == port && s.device) return s.device->PacedBySpeed();
-  return false;
+  const Slot* s = LookSlot(d, port);
+  return s && s->initialised && s->device && s->device->PacedBySpeed();
 }
 
 bool ComCarrierNeedsAsking(const Driver& d) {
