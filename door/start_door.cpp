@@ -1,8 +1,8 @@
 #include "door/start_door.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -79,8 +79,9 @@ bool TakeWord(std::string& line, std::string_view keyword) {
 // The configuration file's four lines into the state; empty when it serves, else what follows
 // "Configuration file ( name ) " in the message start-up ends with.
 std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(files::ResolvePath(name), ec)) return "is a folder, not a file!";
+  struct stat st {};
+  if (stat(files::ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return "is a folder, not a file!";
   std::string error;
   std::string bytes;
   if (!files::ReadWholeFile(name, bytes, &error)) return "cannot be read: " + error + "!";
@@ -104,10 +105,9 @@ std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
 // name resolved case-blind: an upper-case twin another user made beside the sysop's file never
 // takes its place.
 std::string ConfigurationPath(std::string_view typed, const std::string& upper) {
-  std::error_code ec;
   std::string resolved = files::ResolvePath(typed);
-  if (!resolved.empty() && std::filesystem::exists(std::filesystem::symlink_status(resolved, ec)))
-    return std::string(typed);
+  struct stat st {};
+  if (!resolved.empty() && lstat(resolved.c_str(), &st) == 0) return std::string(typed);
   return upper;
 }
 

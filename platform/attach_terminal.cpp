@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -76,6 +75,19 @@ std::string UserText(uid_t uid) {
                                                  : "user " + number;
 }
 
+// The folder holding the file path names once links are followed ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  std::string where = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    where = real;
+    std::free(real);
+  }
+  size_t slash = where.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  while (slash > 0 && where[slash - 1] == '/') --slash;
+  return slash == 0 ? "/" : where.substr(0, slash);
+}
+
 // Someone besides root and `me` can add names to the folder: its owner, or its group or others.
 bool OthersCanWrite(const struct stat& folder, uid_t me) {
   return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.st_uid != 0 && folder.st_uid != me);
@@ -101,10 +113,7 @@ std::string ListenerProblem(int fd, const std::string& path, uid_t me) {
            " but the program listening runs as " + UserText(cred.uid) +
            ", so it is not that door's own socket" + untrusted;
   }
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  std::string folder = (ec ? std::filesystem::path(path) : real).parent_path().string();
-  if (folder.empty()) folder = ".";
+  std::string folder = FolderOf(path);
   struct stat fs {};
   if (stat(folder.c_str(), &fs) != 0) return folder + ": " + std::strerror(errno) + untrusted;
   if (OthersCanWrite(fs, me) && st.st_uid != me) {
