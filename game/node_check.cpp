@@ -180,20 +180,23 @@ void CheckDropFileWrite(Report& r, const door::DropFileFormat& format, const std
 // A device, a descriptor the board hands over, or standard input/output.
 void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& read, bool stdioNamed,
                const platform::Settings& settings) {
-  if (s.BaudRate == 1) {
+  // A local logon with a port the board opens for the door is the caller on that port.
+  const bool connectBack = s.BaudRate == 1 && platform::IsConnectLineName(settings.LinePath(1));
+  if (s.BaudRate == 1 && !connectBack) {
     r.Ok("caller's line",
          "a local logon: served on standard input/output when a board runs the door on a terminal or "
          "socket, else the local login");
     return;
   }
-  std::string port = "port " + std::to_string(s.ComPort);
+  const int comPort = connectBack ? 1 : s.ComPort;
+  std::string port = "port " + std::to_string(comPort);
   std::string name = read.lineName;
   std::string source = "the drop file, line " + std::to_string(read.namedOn);
   if (name.empty()) {
-    name = settings.LinePath(s.ComPort);
-    source = stdioNamed || name != "/dev/ttyS" + std::to_string(s.ComPort - 1)
-                 ? "SPLASH_COM" + std::to_string(s.ComPort)
-                 : "the default, SPLASH_COM" + std::to_string(s.ComPort) + " unset";
+    name = settings.LinePath(comPort);
+    source = stdioNamed || name != "/dev/ttyS" + std::to_string(comPort - 1)
+                 ? "SPLASH_COM" + std::to_string(comPort)
+                 : "the default, SPLASH_COM" + std::to_string(comPort) + " unset";
   }
   if (platform::IsConnectLineName(name)) {
     platform::ConnectTarget target;
@@ -223,7 +226,7 @@ void CheckLine(Report& r, const frame::DoorState& s, const door::DropFileRead& r
   if (std::string problem = platform::DeviceLineProblem(name); !problem.empty()) {
     r.Problem("caller's line",
               port + " is " + name + " (" + source + "): " + problem + "; fix: SPLASH_COM" +
-                  std::to_string(s.ComPort) + "=the caller's device, - for standard input/output, or fd:<n>",
+                  std::to_string(comPort) + "=the caller's device, - for standard input/output, or fd:<n>",
               frame::kExitPort);
     return;
   }

@@ -113,6 +113,18 @@ class NodeCheck(unittest.TestCase):
                 self.assertIn(named, out)
                 self.assertIn("A session would end with status %d." % status, out)
 
+    def test_a_port_the_board_opens_for_the_door(self):
+        # Nothing listens there while the check runs: the board opens it for the door's own run.
+        for port_line in ("COM1:", "COM0:"):
+            with self.subTest(drop=port_line):
+                self.board.write("DOOR.SYS", door_sys(port=port_line))
+                status, out = self.check(env={"SPLASH_COM1": "tcp:127.0.0.1:4000"})
+                self.assertEqual(status, 0, out)
+                self.assertIn("port 1: connects to 127.0.0.1 port 4000 (SPLASH_COM1)", out)
+        status, out = self.check(env={"SPLASH_COM1": "tcp:::1:4000"})
+        self.assertEqual(status, 4, out)
+        self.assertIn("fix: tcp:HOST:PORT", out)
+
     @unittest.skipUnless(os.geteuid() == 0, "acting as another user needs root")
     def test_folders_the_doors_user_cannot_write(self):
         # The door's user (nobody) may read the board but not write it: scores (7) and the drop
