@@ -107,8 +107,13 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
   FlushOwed();
   if (gone_) return -1;
   // Taking off telnet commands, the probe's reports and decoding UTF-8 only ever shrink the
-  // bytes, so n raw bytes give at most n door bytes and nothing has to be kept back. Bytes a
-  // report under way held come first; they are at most a few, and n is a ring's read.
+  // bytes, but what a report under way held comes back as keys with the bytes that prove it is
+  // none, so a read can yield a few more than it took: those wait here for the next read.
+  if (!ahead_.empty()) {
+    std::string data = ahead_.substr(0, n);
+    ahead_.erase(0, data.size());
+    return GiveOut(data, buf);
+  }
   std::string data;
   data.swap(leftover_);
   if (data.size() > n) {
@@ -133,7 +138,15 @@ ssize_t CodedLine::Read(uint8_t* buf, size_t n) {
     std::string keys;
     TakeProbeReplies(*probe_, data, keys);
     data.swap(keys);
+    if (data.size() > n) {
+      ahead_ = data.substr(n);
+      data.resize(n);
+    }
   }
+  return GiveOut(data, buf);
+}
+
+ssize_t CodedLine::GiveOut(std::string& data, uint8_t* buf) {
   std::string door;
   if (charset_ == Charset::kUtf8) {
     utf8In_.Decode(data, door);

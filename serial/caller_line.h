@@ -71,6 +71,8 @@ class CodedLine : public platform::SerialDevice {
   bool EndCharsetProbe();
 
  private:
+  // The door bytes of what the probe left: decoded from UTF-8 when that is the caller's set.
+  ssize_t GiveOut(std::string& data, uint8_t* buf);
   // Sends what is owed from earlier (a split character, telnet answers). False while some is
   // left; a telnet line that took none of it for as long as the lost-line rule allows is gone
   // (a paced line is left to the ring's own rule).
@@ -96,6 +98,7 @@ class CodedLine : public platform::SerialDevice {
   bool mayAsk_ = false;
   std::optional<CharsetProbe> probe_;
   std::string leftover_;  // caller bytes read before the probe ended, given out first
+  std::string ahead_;     // keys past the probe that a read had no room for, given out next
 };
 
 // Wraps the machine's factory: every line it opens gets telnet when it is a socket and the

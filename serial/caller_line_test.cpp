@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "serial/serial_driver.h"
 #include "tests/support/platform_fakes.h"
 
@@ -252,6 +255,46 @@ TEST(CodedLine, CharsetProbeTakesTheReportsKeepsTheKeysAndSwitches) {
     c.line->sent.clear();
     c.WriteAll("\xc9");
     EXPECT_EQ(c.line->sent, "\u2554");
+  }
+}
+
+// Escapes that look like a report under way until their tenth byte are held, then given back
+// as keys with the next bytes: a read never returns more than it was asked for, however short.
+TEST(CodedLine, CharsetProbeHeldBytesNeverOverrunARead) {
+  const std::string fake = "\x1b[12345678;";
+  std::string in, want;
+  for (int i = 0; i < 40; ++i) in += fake;
+  want = in;
+  in += "\x1b[3;7R";  // a real report among them is still taken out
+  for (int i = 0; i < 40; ++i) in += fake + "x";
+  want += std::string(in.begin() + static_cast<long>(want.size()) + 6, in.end());
+  for (bool telnet : {false, true}) {
+    for (size_t chunk : {1, 2, 3, 9, 10, 11, 12, 64, 4096}) {
+      SCOPED_TRACE(testing::Message() << "telnet " << telnet << ", reads of " << chunk);
+      Coded c(telnet, Charset::kAsk);
+      ASSERT_TRUE(c.dev->BeginCharsetProbe());
+      for (size_t at = 0; at < in.size(); at += 7) c.Arrives(in.substr(at, 7));
+      constexpr size_t kGuard = 32;
+      uint8_t buf[4096 + kGuard];
+      std::string got;
+      for (int i = 0, idle = 0; i < 100000 && idle < 3; ++i) {
+        std::fill(std::begin(buf), std::end(buf), 0xA5);
+        ssize_t n = c.dev->Read(buf, chunk);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(static_cast<size_t>(n), chunk);
+        for (size_t g = chunk; g < chunk + kGuard; ++g) ASSERT_EQ(buf[g], 0xA5) << "written past the read";
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        idle = n == 0 && c.line->incoming.empty() ? idle + 1 : 0;
+      }
+      c.dev->EndCharsetProbe();
+      for (int i = 0; i < 100000; ++i) {
+        ssize_t n = c.dev->Read(buf, chunk);
+        ASSERT_LE(n, static_cast<ssize_t>(chunk));
+        if (n <= 0) break;
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+      }
+      EXPECT_EQ(got, want);
+    }
   }
 }
 

@@ -5,6 +5,7 @@ meanwhile stays, the probe leaves nothing on the caller's screen, and a plain-te
 sent an escape byte. On a pty (pyte as the caller's terminal) and on a telnet socket."""
 import os
 import re
+import select
 import time
 import unittest
 
@@ -97,6 +98,21 @@ class PtyCallerCharset(unittest.TestCase):
         self.assertIn(BOX.encode("utf-8"), bytes(self.caller.raw))
         line = self.leave()
         self.assertTrue(line.endswith(", characters utf8 (the caller's terminal answered)"), line)
+
+    def test_escapes_that_only_look_like_reports_stay_keys_and_harm_nothing(self):
+        # Each looks like a report under way for ten bytes, so the probe holds it until the
+        # next byte proves it is none; a caller who sends them by the thousand meanwhile.
+        self.start(terminal="cp437", answers=False)
+        self.caller.wait_for("\x1b[6n", timeout=15)
+        flood = b"\x1b[12345678;" * 40000
+        deadline = time.monotonic() + 15
+        while flood and time.monotonic() < deadline and self.door.proc.poll() is None:
+            if select.select([], [self.caller.master], [], 0.1)[1]:
+                flood = flood[os.write(self.caller.master, flood[:4096]):]
+        self.assertIsNone(self.door.proc.poll(), "the door ended: status %s" % self.door.proc.poll())
+        self.caller.wait_for("ANY KEY", timeout=15)
+        line = self.leave()
+        self.assertTrue(line.endswith(", characters cp437 (no answer from the caller's terminal)"), line)
 
     def test_a_plain_text_caller_is_never_sent_an_escape(self):
         self.start(graphics="NG", terminal="cp437", answers=True)
