@@ -14,6 +14,7 @@
 #include "files/descriptor.h"
 #include "files/paths.h"
 #include "platform/fault_restore.h"
+#include "platform/stream_device.h"
 
 namespace platform {
 
@@ -125,11 +126,9 @@ bool StandardErrorIsCallerLine(const std::vector<std::string>& lineNames) {
       if ((FdStat(0, other) && SameFile(err, other)) || (FdStat(1, other) && SameFile(err, other)))
         return true;
     } else if (name.starts_with("fd:")) {
-      char* end = nullptr;
-      long fd = std::strtol(name.c_str() + 3, &end, 10);
-      if (end != name.c_str() + 3 && *end == '\0' && fd >= 0 && fd < 1 << 20 &&
-          FdStat(static_cast<int>(fd), other) && SameFile(err, other))
-        return true;
+      // Read as the line was opened: a name the door could not open is no caller's line.
+      int fd = StreamLineFd(name);
+      if (fd >= 0 && FdStat(fd, other) && SameFile(err, other)) return true;
     } else if (::stat(name.c_str(), &other) == 0 && SameFile(err, other)) {
       return true;
     }
