@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,8 +30,12 @@ void CodedLine::SetCharset(Charset charset) {
   for (int b = 0; b < 256; ++b) {
     std::string one(1, static_cast<char>(b));
     std::string wire = charset_ == Charset::kUtf8 ? Cp437ToWireUtf8(one) : one;
-    encoded_[static_cast<size_t>(b)] = telnet_ ? TelnetEncode(wire) : wire;
-    same_[static_cast<size_t>(b)] = encoded_[static_cast<size_t>(b)] == one;
+    if (telnet_) wire = TelnetEncode(wire);
+    Encoded& e = encoded_[static_cast<size_t>(b)];
+    if (wire.size() > sizeof e.bytes) std::abort();  // cannot happen: see Encoded
+    e.size = static_cast<uint8_t>(wire.size());
+    std::memcpy(e.bytes, wire.data(), wire.size());
+    same_[static_cast<size_t>(b)] = wire == one;
   }
   int changed = 0;
   for (int b = 0; b < 256; ++b) {
@@ -180,8 +185,8 @@ ssize_t CodedLine::Write(const uint8_t* buf, size_t n) {
   wire.clear();
   endOf.clear();
   for (size_t i = 0; i < n; ++i) {
-    const std::string& e = encoded_[buf[i]];
-    wire.append(e.data(), e.size());
+    const Encoded& e = encoded_[buf[i]];
+    wire.append(e.bytes, e.size);
     endOf.push_back(wire.size());
   }
   ssize_t put = inner_->Write(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());

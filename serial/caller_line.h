@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,10 +88,16 @@ class CodedLine : public platform::SerialDevice {
   Charset charset_;
   bool greeted_ = false;
   bool gone_ = false;
-  std::array<std::string, 256> encoded_;  // wire form of each door byte
-  std::array<bool, 256> same_{};          // the wire form is the byte itself
-  int onlyChanged_ = -2;                  // the one byte whose wire form differs (IAC), -1 none, -2 several
-  std::string wire_;                      // kept between writes: no allocation per write
+  // The wire form of each door byte: at most a CP437 character in UTF-8 (3 bytes) with every
+  // byte doubled for telnet. Kept in the object (2 KiB), not as 256 strings (8 KiB).
+  struct Encoded {
+    uint8_t size = 0;
+    char bytes[7];
+  };
+  std::array<Encoded, 256> encoded_;
+  std::array<bool, 256> same_{};  // the wire form is the byte itself
+  int onlyChanged_ = -2;          // the one byte whose wire form differs (IAC), -1 none, -2 several
+  std::string wire_;              // kept between writes: no allocation per write
   std::vector<size_t> endOf_;
   std::string owed_;
   TelnetDecoder telnetIn_;
