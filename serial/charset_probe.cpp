@@ -1,5 +1,6 @@
 #include "serial/charset_probe.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -78,8 +79,10 @@ std::string ProbeWipe(const CharsetProbe& p) {
   const CursorReport& a = p.reports[0];
   const CursorReport& b = p.reports[1];
   std::string home = "\x1b[" + std::to_string(a.row) + ";" + std::to_string(a.column) + "H";
+  // The probe shows at most two glyphs: reports that claim it moved further (a caller can
+  // send any) never get more blanks than that.
   if (a.row == b.row && b.column >= a.column)
-    return home + std::string(static_cast<size_t>(b.column - a.column), ' ') + home;
+    return home + std::string(static_cast<size_t>(std::min(b.column - a.column, 2)), ' ') + home;
   // The probe wrapped onto the next row: both rows' parts are cleared from where it began.
   return home + "\x1b[K\x1b[" + std::to_string(b.row) + ";1H\x1b[K" + home;
 }

@@ -49,6 +49,9 @@ TEST(ProbeWipe, PutsTheCursorBackAndBlanksWhatTheProbeShowed) {
   std::string keys;
   TakeProbeReplies(p, "\x1b[7;10R\x1b[7;12R", keys);
   EXPECT_EQ(ProbeWipe(p), "\x1b[7;10H  \x1b[7;10H");
+  CharsetProbe forged;  // a caller's own reports, claiming the two glyphs took 99998 columns
+  TakeProbeReplies(forged, "\x1b[1;1R\x1b[1;99999R", keys);
+  EXPECT_EQ(ProbeWipe(forged), "\x1b[1;1H  \x1b[1;1H");
   CharsetProbe silent;
   EXPECT_EQ(ProbeWipe(silent), "\b\b  \b\b");
 }
