@@ -90,6 +90,31 @@ class Manuals(unittest.TestCase):
         self.assertIn("SPLASH_CHARSET", settings)
         self.assertEqual(sorted(settings - words), [], "settings splash --help does not name")
 
+    def test_exit_statuses_and_format_words_agree_everywhere(self):
+        # The door's exit statuses are typed in four places: the sources' enumeration, --help,
+        # the manual page and the README. The same numbers in each.
+        with open(os.path.join(SOURCE, "frame", "exit_status.h"), encoding="utf-8") as f:
+            enumerated = sorted(int(n) for n in re.findall(r"\bkExit\w+ = (\d+)", f.read()))
+        self.assertEqual(enumerated, list(range(8)))
+        shown = run(SPLASH, "--help").stdout.decode()
+        told = shown[shown.index("Exit status:"):]
+        self.assertEqual(sorted(int(n) for n in re.findall(r"(?:: |, |\n)(\d+) ", told)), enumerated)
+        page = page_text("splash.6")
+        section = page[page.index(".SH EXIT STATUS"):]
+        section = section[:section.index(".SH", 4)]
+        self.assertEqual(sorted(int(n) for n in re.findall(r"^\.B (\d+)$", section, re.M)), enumerated)
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        table = readme[readme.index("## Exit statuses of SPLASH"):]
+        table = table[:table.index("\n## ")]
+        self.assertEqual(sorted(int(n) for n in re.findall(r"^\| (\d+) \|", table, re.M)), enumerated)
+        # The words that choose a drop file's format are the option words of the format table.
+        with open(os.path.join(SOURCE, "door", "drop_file_formats.cpp"), encoding="utf-8") as f:
+            options = re.findall(r'\{"[A-Z0-9]+",\s*"([A-Z0-9]+)",', f.read())
+        self.assertGreater(len(options), 0)
+        line = next(l for l in shown.splitlines() if l.strip().startswith("DOORSYS"))
+        self.assertEqual(sorted(line.split()), sorted(options))
+
     def test_pages_render_without_warnings(self):
         for _, _, page in PROGRAMS:
             path = os.path.join(MAN, page)
