@@ -1,5 +1,6 @@
 #include "platform/sysop_terminal.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <pwd.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -45,6 +47,99 @@ class Headless : public SysopTerminal {
   bool KeysMayWait() const override { return false; }
 };
 
+// The curses library is loaded when a sysop's screen first opens: a headless node (most of
+// them) never maps or relocates it, nor keeps its private pages.
+struct CursesLibrary {
+  decltype(&::set_term) set_term;
+  decltype(&::endwin) endwin;
+  decltype(&::raw) raw;
+  decltype(&::noecho) noecho;
+  decltype(&::nonl) nonl;
+  decltype(&::keypad) keypad;
+  decltype(&::nodelay) nodelay;
+  decltype(&::set_escdelay) set_escdelay;
+  decltype(&::scrollok) scrollok;
+  decltype(&::leaveok) leaveok;
+  decltype(&::clearok) clearok;
+  decltype(&::curs_set) curs_set;
+  decltype(&::delscreen) delscreen;
+  decltype(&::newterm) newterm;
+  decltype(&::wget_wch) wget_wch;
+  decltype(&::unget_wch) unget_wch;
+  decltype(&::ungetch) ungetch;
+  decltype(&::wtimeout) wtimeout;
+  decltype(&::beep) beep;
+  decltype(&::has_colors) has_colors;
+  decltype(&::start_color) start_color;
+  decltype(&::init_pair) init_pair;
+  decltype(&::setcchar) setcchar;
+  decltype(&::wmove) wmove;
+  decltype(&::wadd_wch) wadd_wch;
+  decltype(&::wrefresh) wrefresh;
+  decltype(&::werase) werase;
+  decltype(&::tigetstr) tigetstr;
+  decltype(&::def_prog_mode) def_prog_mode;
+  decltype(&::reset_prog_mode) reset_prog_mode;
+  WINDOW** stdscr;
+  WINDOW** curscr;
+  int* colors;
+  int* colorPairs;
+};
+
+CursesLibrary C{};
+
+// True once every name is found; the library stays loaded for the rest of the program.
+bool LoadCurses() {
+  static const bool loaded = [] {
+    void* lib = dlopen(SPLASH_CURSES_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return false;
+    bool all = true;
+    auto find = [&](auto& slot, const char* name) {
+      void* at = dlsym(lib, name);
+      all = all && at != nullptr;
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(at);
+    };
+    find(C.set_term, "set_term");
+    find(C.endwin, "endwin");
+    find(C.raw, "raw");
+    find(C.noecho, "noecho");
+    find(C.nonl, "nonl");
+    find(C.keypad, "keypad");
+    find(C.nodelay, "nodelay");
+    find(C.set_escdelay, "set_escdelay");
+    find(C.scrollok, "scrollok");
+    find(C.leaveok, "leaveok");
+    find(C.clearok, "clearok");
+    find(C.curs_set, "curs_set");
+    find(C.delscreen, "delscreen");
+    find(C.newterm, "newterm");
+    find(C.wget_wch, "wget_wch");
+    find(C.unget_wch, "unget_wch");
+    find(C.ungetch, "ungetch");
+    find(C.wtimeout, "wtimeout");
+    find(C.beep, "beep");
+    find(C.has_colors, "has_colors");
+    find(C.start_color, "start_color");
+    find(C.init_pair, "init_pair");
+    find(C.setcchar, "setcchar");
+    find(C.wmove, "wmove");
+    find(C.wadd_wch, "wadd_wch");
+    find(C.wrefresh, "wrefresh");
+    find(C.werase, "werase");
+    find(C.tigetstr, "tigetstr");
+    find(C.def_prog_mode, "def_prog_mode");
+    find(C.reset_prog_mode, "reset_prog_mode");
+    find(C.stdscr, "stdscr");
+    find(C.curscr, "curscr");
+    find(C.colors, "COLORS");
+    find(C.colorPairs, "COLOR_PAIRS");
+    return all;
+  }();
+  return loaded;
+}
+
+WINDOW* Scr() { return *C.stdscr; }
+
 // PC colour number (black, blue, green, cyan, red, magenta, brown, light grey) to curses.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -54,8 +149,8 @@ SCREEN* gLiveScreen = nullptr;
 
 void EndScreenAtExit() {
   if (gLiveScreen != nullptr) {
-    set_term(gLiveScreen);
-    endwin();
+    C.set_term(gLiveScreen);
+    C.endwin();
     gLiveScreen = nullptr;
   }
 }
@@ -72,26 +167,26 @@ class CursesTerminal : public SysopTerminal {
       atExitSet = true;
     }
     gLiveScreen = screen_;
-    set_term(screen_);
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    C.set_term(screen_);
+    C.raw();
+    C.noecho();
+    C.nonl();
+    C.keypad(Scr(), TRUE);
+    C.nodelay(Scr(), TRUE);
+    C.set_escdelay(25);
+    C.scrollok(Scr(), FALSE);
+    C.leaveok(Scr(), FALSE);
     SetUpColours();
     fault_.Keep(fd_, found, false, LeaveFullScreenBytes());
   }
 
   ~CursesTerminal() override {
     fault_.Forget();
-    set_term(screen_);
-    curs_set(1);
-    endwin();
+    C.set_term(screen_);
+    C.curs_set(1);
+    C.endwin();
     if (gLiveScreen == screen_) gLiveScreen = nullptr;
-    delscreen(screen_);
+    C.delscreen(screen_);
     std::fclose(file_);  // closes fd_ too
   }
 
@@ -112,11 +207,11 @@ class CursesTerminal : public SysopTerminal {
     // Nothing typed since the last wait looked: no system call. Curses reads a key's bytes
     // one at a time, so once it answers ERR it holds nothing either.
     if (keyReady_ != kReadyUnknown && !MayRead(keyReady_)) return "";
-    set_term(screen_);
+    C.set_term(screen_);
     // Bounded: a burst of keys the door ignores cannot keep the caller waiting.
     for (int i = 0; i < 64; ++i) {
       wint_t ch = 0;
-      int r = wget_wch(stdscr, &ch);
+      int r = C.wget_wch(Scr(), &ch);
       if (r == ERR) {
         if (keyReady_ != kReadyUnknown) keyReady_ = 0;
         return "";
@@ -146,8 +241,8 @@ class CursesTerminal : public SysopTerminal {
   }
 
   void Bell() override {
-    set_term(screen_);
-    beep();
+    C.set_term(screen_);
+    C.beep();
   }
 
   int RunShell() override;
@@ -156,20 +251,20 @@ class CursesTerminal : public SysopTerminal {
 
  private:
   void SetUpColours() {
-    if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    if (!C.has_colors() || C.start_color() == ERR) return;
+    if (*C.colors >= 16 && *C.colorPairs >= 129) {
       // Sixteen foregrounds on eight backgrounds, bright ones as the terminal's bright colours.
       for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < 16; ++fg) {
           short c = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-          init_pair(static_cast<short>(1 + bg * 16 + fg), c, kCursesColour[bg]);
+          C.init_pair(static_cast<short>(1 + bg * 16 + fg), c, kCursesColour[bg]);
         }
       }
       pairs_ = 16;
-    } else if (COLOR_PAIRS >= 65) {
+    } else if (*C.colorPairs >= 65) {
       for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < 8; ++fg) {
-          init_pair(static_cast<short>(1 + bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+          C.init_pair(static_cast<short>(1 + bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
         }
       }
       pairs_ = 8;
@@ -194,10 +289,10 @@ class CursesTerminal : public SysopTerminal {
 
   void Draw(const std::array<Cell, kScreenRows * kScreenCols>& cells) {
     int rows = 0, cols = 0;
-    getmaxyx(stdscr, rows, cols);
+    getmaxyx(Scr(), rows, cols);
     if (rows > kScreenRows) rows = kScreenRows;
     if (cols > kScreenCols) cols = kScreenCols;
-    curs_set(0);
+    C.curs_set(0);
     bool all = repaint_;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
@@ -208,9 +303,9 @@ class CursesTerminal : public SysopTerminal {
         CellLook(cells[i].attr, a, pair);
         wchar_t glyph[2] = {static_cast<wchar_t>(text::Cp437ToUnicode(cells[i].ch)), 0};
         cchar_t cc;
-        setcchar(&cc, glyph, a, pair, nullptr);
+        C.setcchar(&cc, glyph, a, pair, nullptr);
         // The last cell of the screen reports ERR (no room to move on) but is drawn.
-        mvwadd_wch(stdscr, r, c, &cc);
+        if (C.wmove(Scr(), r, c) != ERR) C.wadd_wch(Scr(), &cc);
       }
     }
     // Cells a too small terminal cannot show come back with the full repaint after a resize.
@@ -220,10 +315,10 @@ class CursesTerminal : public SysopTerminal {
     if (col < 0) col = 0;
     if (row >= rows) row = rows > 0 ? rows - 1 : 0;
     if (col >= cols) col = cols > 0 ? cols - 1 : 0;
-    wmove(stdscr, row, col);
-    if (all) clearok(curscr, TRUE);
-    wrefresh(stdscr);
-    curs_set(cursorVisible_ ? 1 : 0);
+    C.wmove(Scr(), row, col);
+    if (all) C.clearok(*C.curscr, TRUE);
+    C.wrefresh(Scr());
+    C.curs_set(cursorVisible_ ? 1 : 0);
     repaint_ = false;
   }
 
@@ -231,7 +326,7 @@ class CursesTerminal : public SysopTerminal {
   static int64_t NowMs() { return TheSystemClock().MonotonicMs(); }
 
   void DrawPending() {
-    set_term(screen_);
+    C.set_term(screen_);
     Draw(last_);
     presentedOnce_ = true;
     pending_ = false;
@@ -243,22 +338,22 @@ class CursesTerminal : public SysopTerminal {
   void Repaint() {
     repaint_ = true;
     if (!presentedOnce_) return;
-    werase(stdscr);
+    C.werase(Scr());
     DrawPending();
   }
 
   std::string AfterEscape() {
     // Alt+letter comes as ESC and the letter; wait the escape delay for the letter.
-    wtimeout(stdscr, 25);
+    C.wtimeout(Scr(), 25);
     wint_t next = 0;
-    int r = wget_wch(stdscr, &next);
-    nodelay(stdscr, TRUE);
+    int r = C.wget_wch(Scr(), &next);
+    C.nodelay(Scr(), TRUE);
     if (r == OK) {
       std::string alt = MapAltKey(static_cast<uint32_t>(next));
       if (!alt.empty()) return alt;
-      unget_wch(static_cast<wchar_t>(next));
+      C.unget_wch(static_cast<wchar_t>(next));
     } else if (r == KEY_CODE_YES) {
-      ungetch(static_cast<int>(next));
+      C.ungetch(static_cast<int>(next));
     }
     return "\x1b";
   }
@@ -277,7 +372,7 @@ class CursesTerminal : public SysopTerminal {
   static std::string LeaveFullScreenBytes() {
     std::string bytes;
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-      const char* s = tigetstr(cap);
+      const char* s = C.tigetstr(cap);
       if (s != nullptr && s != reinterpret_cast<const char*>(-1)) bytes += s;
     }
     return bytes;
@@ -337,9 +432,9 @@ void GiveTerminal(int fd, pid_t group) {
 
 int CursesTerminal::RunShell() {
   if (shell_.empty()) return -1;
-  set_term(screen_);
-  def_prog_mode();
-  endwin();
+  C.set_term(screen_);
+  C.def_prog_mode();
+  C.endwin();
   const std::string& shell = shell_;
   // With the terminal's foreground group ours, the shell gets a group of its own, so Ctrl-C
   // and Ctrl-Z typed there never reach the door.
@@ -376,7 +471,7 @@ int CursesTerminal::RunShell() {
   }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  reset_prog_mode();
+  C.reset_prog_mode();
   tcflush(fd_, TCIFLUSH);  // keys typed for the shell are not the door's
   keyReady_ = kReadyUnknown;
   Repaint();
@@ -439,6 +534,10 @@ std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName, 
     ::close(fd);
     return HeadlessTerminal();
   }
+  if (!LoadCurses()) {
+    ::close(fd);
+    return HeadlessTerminal();
+  }
   EnsureUtf8Locale();
   FILE* file = fdopen(fd, "r+");
   if (file == nullptr) {
@@ -447,7 +546,7 @@ std::unique_ptr<SysopTerminal> OpenCursesTerminal(int fd, const char* termName, 
   }
   struct termios found {};
   bool haveFound = tcgetattr(fd, &found) == 0;
-  SCREEN* screen = newterm(termName, file, file);
+  SCREEN* screen = C.newterm(termName, file, file);
   if (screen == nullptr) {
     std::fclose(file);
     return HeadlessTerminal();
