@@ -161,6 +161,27 @@ class BoardScripts(unittest.TestCase):
         folder = os.path.join(self.run_dir, "splash-nodes-%d" % os.getuid())
         self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
 
+    def test_inetd_without_a_runtime_folder_keeps_its_locks_in_the_game_folder(self):
+        # inetd sets no runtime folder: a fixed name in /tmp would be anyone's to take first.
+        client, conn = tcp_pair()
+        env = self.env()
+        env.pop("XDG_RUNTIME_DIR")
+        door = subprocess.Popen([os.path.join(installed_boards(), "splash-inetd")], env=env,
+                                stdin=conn, stdout=conn, stderr=subprocess.PIPE, start_new_session=True)
+        conn.close()
+        self.procs.append(door)
+        caller = TelnetCaller(client)
+        try:
+            caller.wait_for("ANY KEY", timeout=15)
+            folder = os.path.join(self.board.dir, "splash-nodes-%d" % os.getuid())
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+            self.assertEqual(os.listdir(folder), ["1.lock"])
+            self.assertEqual(self.nodes_on(), [1])
+        finally:
+            caller.close()
+        door.communicate(timeout=15)
+        self.assertEqual(door.returncode, 0)
+
     def test_inetd_refuses_a_node_folder_it_does_not_own(self):
         # Another user's folder at the place the locks go (here: a link to one) is not used.
         elsewhere = tempfile.mkdtemp(dir=self.tmp)
