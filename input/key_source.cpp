@@ -5,7 +5,6 @@
 
 #include "frame/diagnostics.h"
 #include "frame/keys.h"
-#include "frame/upcalls.h"
 #include "input/time_warnings.h"
 #include "line/carrier.h"
 #include "line/time_accounting.h"

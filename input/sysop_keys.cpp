@@ -9,7 +9,6 @@
 #include "frame/diagnostics.h"
 #include "frame/invariant.h"
 #include "frame/keys.h"
-#include "frame/upcalls.h"
 #include "output/output_primitives.h"
 #include "output/status_line.h"
 #include "platform/sysop_terminal.h"
