@@ -252,6 +252,40 @@ class Door:
             self.proc.communicate()
 
 
+class TmuxServer:
+    """A private tmux server (named by self.tmux_socket) whose 80x25 sessions are the sysop's
+    terminals: keys go in with send-keys, the screen comes back with capture-pane."""
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def pane(self, target=None):
+        return self.tmux("capture-pane", "-p", *(["-t", target] if target else []))
+
+    def wait_pane(self, text, timeout=15.0, target=None):
+        """The screen once text is on it; fails the test with the screen when it never is."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            shown = self.pane(target)
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        self.fail("%r never on the sysop's screen:\n%s" % (text, self.pane(target)))
+
+    def kill_tmux(self):
+        subprocess.run(["tmux", "-L", self.tmux_socket, "kill-server"], capture_output=True)
+
+
+def sysop_terminal_env(**settings):
+    """The environment of a door run in a tmux session: not headless, not inside the test's tmux."""
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    env.pop("SPLASH_HEADLESS", None)
+    env.update(settings)
+    return env
+
+
 def to_menu(caller):
     """From the door's start past the two title screens to the main menu's highlight bar;
     returns the position after its hint."""

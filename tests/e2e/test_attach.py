@@ -23,7 +23,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Board, Caller, door_sys  # noqa: E402
+from harness import Board, Caller, TmuxServer, door_sys, sysop_terminal_env  # noqa: E402
 
 SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
 ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
@@ -58,12 +58,8 @@ def drop_line(board, number):
     return board.read("DOOR.SYS").decode("cp437").split("\r\n")[number - 1]
 
 
-class Tmux:
-    """A private tmux server whose 80x25 sessions are the sysop's terminals."""
-
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
+class Tmux(TmuxServer):
+    """Sessions on a private tmux server, each a sysop's terminal attached to a door."""
 
     def attach(self, folder):
         """splash-attach to node 1 in folder, in a fresh session; returns the session's name."""
@@ -73,17 +69,14 @@ class Tmux:
     def session(self, script):
         self.sessions = getattr(self, "sessions", 0) + 1
         name = "sysop%d" % self.sessions
-        env = dict(os.environ)
-        env.pop("TMUX", None)
-        env.pop("SPLASH_HEADLESS", None)
+        env = sysop_terminal_env(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color")
         # No SPLASH_SHELL here: the door's own setting decides whether F5 gives a shell.
         env.pop("SPLASH_SHELL", None)
-        env.update(SHELL="/bin/sh", PS1="attached-shell> ", TERM="xterm-256color")
         self.tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25", "sh", "-c", script, env=env)
         return name
 
     def screen(self, session):
-        return self.tmux("capture-pane", "-p", "-t", session)
+        return self.pane(session)
 
     def wait_screen(self, session, check, what, timeout=15.0):
         end = time.monotonic() + timeout
@@ -100,8 +93,6 @@ class Tmux:
     def keys(self, session, *keys):
         self.tmux("send-keys", "-t", session, *keys)
 
-    def kill_tmux(self):
-        subprocess.run(["tmux", "-L", self.tmux_socket, "kill-server"], capture_output=True)
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")

@@ -9,7 +9,6 @@ import select
 import time
 import unittest
 
-import harness
 from harness import Board, Caller, Door, crlf, door_sys, to_menu
 from test_modern_lines import TelnetCaller, finish, start_socket_door
 

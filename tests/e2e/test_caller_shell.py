@@ -23,7 +23,8 @@ import unittest
 import pty
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SPLASH, Board, Caller, crlf, door_sys, installed_boards, to_sysop_prompt  # noqa: E402
+from harness import (SPLASH, Board, Caller, TmuxServer, crlf, door_sys, installed_boards,  # noqa: E402
+                     sysop_terminal_env, to_sysop_prompt)
 from test_modern_lines import door32_sys, own_pty_as_ctty  # noqa: E402
 
 BUILD = os.path.dirname(os.path.abspath(SPLASH))
@@ -131,7 +132,7 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
-class SysopF5OnTheSysopsTerminal(unittest.TestCase):
+class SysopF5OnTheSysopsTerminal(TmuxServer, unittest.TestCase):
     """The door on the sysop's terminal under tmux, the caller on a line of its own."""
 
     def start(self, shell_setting):
@@ -146,38 +147,24 @@ class SysopF5OnTheSysopsTerminal(unittest.TestCase):
         self.board.write("DOOR.SYS", door_sys())
         cfg = self.board.config("DOOR.SYS")
         self.starts = getattr(self, "starts", 0) + 1
-        self.socket = "splash-f5-%d-%d" % (os.getpid(), self.starts)
+        self.tmux_socket = "splash-f5-%d-%d" % (os.getpid(), self.starts)
         script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
-        env = dict(os.environ, SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC", SPLASH_SYSOP_SCREEN="on")
-        for name in ("TMUX", "SPLASH_HEADLESS", "SPLASH_SHELL"):
-            env.pop(name, None)
+        env = sysop_terminal_env(SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC", SPLASH_SYSOP_SCREEN="on")
+        env.pop("SPLASH_SHELL", None)
         if shell_setting is not None:
             env["SPLASH_SHELL"] = shell_setting
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
         to_sysop_prompt(self.caller)
-        self.wait_screen("Sysop you want to Dunk")
+        self.wait_pane("Sysop you want to Dunk")
         time.sleep(0.3)  # the rest of the prompt (the answer's colour) has come too
         return self.caller.mark()
 
     def tearDown(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.kill_tmux()
         self.caller.close()
         self.board.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
-
-    def wait_screen(self, text, timeout=15.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            shown = self.tmux("capture-pane", "-p")
-            if text in shown:
-                return shown
-            time.sleep(0.05)
-        self.fail("%r never on the sysop's screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
 
     def test_f5_with_the_shell_on_runs_it_as_before(self):
         pos = self.start("on")
@@ -185,16 +172,16 @@ class SysopF5OnTheSysopsTerminal(unittest.TestCase):
         self.caller.wait_for("Thank you for waiting!", since=pos)
         self.assertTrue(os.path.exists(self.marker))
         self.assertIn("Sysop has exited to DOS, please wait...", self.caller.text()[pos:])
-        self.wait_screen("Thank you for waiting!")
+        self.wait_pane("Thank you for waiting!")
         self.tmux("send-keys", "F8")
-        self.assertIn("EXIT=0", self.wait_screen("EXIT="))
+        self.assertIn("EXIT=0", self.wait_pane("EXIT="))
 
     def test_f5_with_the_shell_off_says_so_on_the_sysops_screen_only(self):
         for setting in (None, "off"):
             with self.subTest(setting=setting):
                 pos = self.start(setting)
                 self.tmux("send-keys", "F5")
-                shown = self.wait_screen("The sysop's shell is off (SPLASH_SHELL=on turns it on).")
+                shown = self.wait_pane("The sysop's shell is off (SPLASH_SHELL=on turns it on).")
                 self.assertIn("Timeleft", shown)
                 time.sleep(0.5)
                 self.assertFalse(os.path.exists(self.marker))
@@ -332,7 +319,7 @@ class SysopScreenOnlyOnTheSysopsWord(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
-class BoardsLocalLogonOnTheSysopsTerminal(unittest.TestCase):
+class BoardsLocalLogonOnTheSysopsTerminal(TmuxServer, unittest.TestCase):
     """DOOR.SYS "COM0:" and DOOR32.SYS 0/-1 run by hand in a terminal (tmux): with
     SPLASH_SYSOP_SCREEN=on the local logon with the status line and F8; without it the
     terminal is served as a caller's line."""
@@ -342,32 +329,19 @@ class BoardsLocalLogonOnTheSysopsTerminal(unittest.TestCase):
         self.board.config(drop_name, "DOORCONF.CFG")
         self.board.write(drop_name, drop_bytes)
         self.starts = getattr(self, "starts", 0) + 1
-        self.socket = "splash-word-%d-%d" % (os.getpid(), self.starts)
+        self.tmux_socket = "splash-word-%d-%d" % (os.getpid(), self.starts)
         script = "cd %s && %s DOORCONF.CFG; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)))
-        env = dict(os.environ, TZ="UTC")
-        for name in ("TMUX", "SPLASH_HEADLESS", "SPLASH_COM1", "SPLASH_SYSOP_SCREEN"):
+        env = sysop_terminal_env(TZ="UTC")
+        for name in ("SPLASH_COM1", "SPLASH_SYSOP_SCREEN"):
             env.pop(name, None)
         if setting is not None:
             env["SPLASH_SYSOP_SCREEN"] = setting
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
 
     def stop(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.kill_tmux()
         self.board.close()
-
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
-
-    def wait_screen(self, text, timeout=15.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            shown = self.tmux("capture-pane", "-p")
-            if text in shown:
-                return shown
-            time.sleep(0.05)
-        self.fail("%r never on the screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
 
     def test_local_logon_with_the_setting_and_a_caller_without(self):
         drops = {"DOOR.SYS COM0:": ("DOOR.SYS", door_sys(port="COM0:")),
@@ -377,18 +351,18 @@ class BoardsLocalLogonOnTheSysopsTerminal(unittest.TestCase):
                 with self.subTest(drop=what, setting=setting):
                     self.start(name, data, setting)
                     try:
-                        shown = self.wait_screen("ANY KEY")
+                        shown = self.wait_pane("ANY KEY")
                         if setting == "on":
                             self.assertIn("Timeleft", shown)  # the status line
                             self.assertIn("JOHN SMITH", shown)
                             self.tmux("send-keys", "F8")
-                            self.assertIn("EXIT=0", self.wait_screen("EXIT="))
+                            self.assertIn("EXIT=0", self.wait_pane("EXIT="))
                         else:
                             self.assertNotIn("Timeleft", shown)
                             time.sleep(0.3)
                             self.tmux("send-keys", "F8")
                             time.sleep(0.5)
-                            self.assertNotIn("EXIT=", self.tmux("capture-pane", "-p"),
+                            self.assertNotIn("EXIT=", self.pane(),
                                              "F8 from a caller's line ended the door")
                     finally:
                         self.stop()

@@ -8,7 +8,6 @@ import os
 import shlex
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import termios
@@ -16,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SAMPLE, SPLASH, Board, Caller, Door, door_sys, to_menu  # noqa: E402
+from harness import SAMPLE, SPLASH, Board, Caller, Door, TmuxServer, door_sys, sysop_terminal_env, to_menu  # noqa: E402
 from test_attach import ATTACH, StdioDoor, Tmux  # noqa: E402
 from test_line import cooked_9600  # noqa: E402
 
@@ -54,29 +53,16 @@ class CallerLine(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
-class SysopTerminal(unittest.TestCase):
+class SysopTerminal(TmuxServer, unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="splash-crash-")
         for name in os.listdir(SAMPLE):
             shutil.copy(os.path.join(SAMPLE, name), self.folder)
-        self.socket = "splash-crash-%d" % os.getpid()
+        self.tmux_socket = "splash-crash-%d" % os.getpid()
 
     def tearDown(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.kill_tmux()
         shutil.rmtree(self.folder, ignore_errors=True)
-
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
-
-    def wait_for(self, text, timeout=15.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            shown = self.tmux("capture-pane", "-p")
-            if text in shown:
-                return shown
-            time.sleep(0.05)
-        self.fail("%r never shown; screen:\n%s" % (text, self.tmux("capture-pane", "-p")))
 
     def door_pid(self):
         shell = self.tmux("display-message", "-p", "#{pane_pid}").strip()
@@ -92,16 +78,13 @@ class SysopTerminal(unittest.TestCase):
     def test_a_fatal_signal_leaves_the_sysops_terminal_as_it_was(self):
         script = ("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; stty -a; sleep 60"
                   % (shlex.quote(self.folder), shlex.quote(os.path.abspath(SPLASH))))
-        env = dict(os.environ)
-        for name in ("TMUX", "SPLASH_HEADLESS"):
-            env.pop(name, None)
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
-        self.wait_for("Please enter your full complete name?")
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=sysop_terminal_env())
+        self.wait_pane("Please enter your full complete name?")
         self.assertEqual(self.tmux("display-message", "-p", "#{alternate_on}").strip(), "1",
                          "the door's screen is not in full-screen mode: the test would show nothing")
         os.kill(self.door_pid(), signal.SIGSEGV)
-        self.wait_for("EXIT=")
-        shown = self.wait_for("iexten")
+        self.wait_pane("EXIT=")
+        shown = self.wait_pane("iexten")
         self.assertIn("EXIT=6", shown)
         self.assertIn("internal failure: SIGSEGV", shown)
         self.assertEqual(self.tmux("display-message", "-p", "#{alternate_on}").strip(), "0")

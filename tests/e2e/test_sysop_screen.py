@@ -7,50 +7,40 @@ import os
 import re
 import shlex
 import shutil
-import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import TmuxServer, sysop_terminal_env  # noqa: E402
 
 SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
 SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
-class SysopScreen(unittest.TestCase):
+class SysopScreen(TmuxServer, unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="splash-screen-")
         sample = os.path.join(SOURCE, "sample")
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), self.folder)
-        self.socket = "splash-e2e-%d" % os.getpid()
+        self.tmux_socket = "splash-e2e-%d" % os.getpid()
         script = ("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; stty -a; sleep 60"
                   % (shlex.quote(self.folder), shlex.quote(SPLASH)))
-        env = dict(os.environ)
-        env.pop("TMUX", None)
-        env.pop("SPLASH_HEADLESS", None)
-        env.update(SHELL="/bin/sh", PS1="sysop-shell> ", SPLASH_SHELL="on")
+        env = sysop_terminal_env(SHELL="/bin/sh", PS1="sysop-shell> ", SPLASH_SHELL="on")
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script, env=env)
 
     def tearDown(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.kill_tmux()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
-
     def screen(self):
-        return self.tmux("capture-pane", "-p")
+        return self.pane()
 
     def wait_for(self, text, timeout=15.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            shown = self.screen()
-            if text in shown:
-                return shown
-            time.sleep(0.05)
-        self.fail("%r never shown; screen:\n%s" % (text, self.screen()))
+        return self.wait_pane(text, timeout)
 
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
