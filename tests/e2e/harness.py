@@ -6,6 +6,7 @@ sequence shows as a wrong screen. Every wait is bounded in time.
 
 import atexit
 import codecs
+import itertools
 import os
 import pty
 import select
@@ -252,13 +253,25 @@ class Door:
             self.proc.communicate()
 
 
+_tmux_servers = itertools.count(1)
+
+
+def tmux_socket(prefix):
+    """A tmux server name no other test uses: a server started on the name of one just killed
+    can meet it still shutting down."""
+    return "%s-%d-%d" % (prefix, os.getpid(), next(_tmux_servers))
+
+
 class TmuxServer:
     """A private tmux server (named by self.tmux_socket) whose 80x25 sessions are the sysop's
     terminals: keys go in with send-keys, the screen comes back with capture-pane."""
 
     def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
-                              capture_output=True, text=True, check=True).stdout
+        run = subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *args], env=env,
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            raise AssertionError("tmux %s failed (%d): %s" % (args[0], run.returncode, run.stderr.strip()))
+        return run.stdout
 
     def pane(self, target=None):
         return self.tmux("capture-pane", "-p", *(["-t", target] if target else []))

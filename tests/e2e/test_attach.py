@@ -23,7 +23,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Board, Caller, TmuxServer, door_sys, sysop_terminal_env  # noqa: E402
+from harness import Board, Caller, TmuxServer, door_sys, sysop_terminal_env, tmux_socket  # noqa: E402
 
 SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
 ATTACH = os.path.join(os.path.dirname(SPLASH), "splash-attach")
@@ -104,7 +104,7 @@ class Attach(Tmux, unittest.TestCase):
         self.caller = Caller()
         self.door = StdioDoor(self.board, [cfg], self.caller)
         self.sock = self.board.path("splash-node1.sock")
-        self.tmux_socket = "splash-attach-e2e-%d" % os.getpid()
+        self.tmux_socket = tmux_socket("splash-attach-e2e")
 
     def tearDown(self):
         self.kill_tmux()
@@ -509,7 +509,7 @@ class OwnScreenToo(Tmux, unittest.TestCase):
         sample = os.path.join(os.environ.get("SPLASH_SOURCE", "."), "sample")
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), self.folder)
-        self.tmux_socket = "splash-attach-own-%d" % os.getpid()
+        self.tmux_socket = tmux_socket("splash-attach-own")
         self.door = self.session("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; sleep 60"
                                  % (shlex.quote(self.folder), shlex.quote(SPLASH)))
 

@@ -24,7 +24,7 @@ import pty
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import (SPLASH, Board, Caller, TmuxServer, crlf, door_sys, installed_boards,  # noqa: E402
-                     sysop_terminal_env, to_sysop_prompt)
+                     sysop_terminal_env, tmux_socket, to_sysop_prompt)
 from test_modern_lines import door32_sys, own_pty_as_ctty  # noqa: E402
 
 BUILD = os.path.dirname(os.path.abspath(SPLASH))
@@ -146,8 +146,7 @@ class SysopF5OnTheSysopsTerminal(TmuxServer, unittest.TestCase):
         os.chmod(shell, 0o755)
         self.board.write("DOOR.SYS", door_sys())
         cfg = self.board.config("DOOR.SYS")
-        self.starts = getattr(self, "starts", 0) + 1
-        self.tmux_socket = "splash-f5-%d-%d" % (os.getpid(), self.starts)
+        self.tmux_socket = tmux_socket("splash-f5")
         script = "cd %s && %s %s; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)), cfg)
         env = sysop_terminal_env(SPLASH_COM1=self.caller.slave_name, SHELL=shell, TZ="UTC", SPLASH_SYSOP_SCREEN="on")
@@ -328,8 +327,7 @@ class BoardsLocalLogonOnTheSysopsTerminal(TmuxServer, unittest.TestCase):
         self.board = Board()
         self.board.config(drop_name, "DOORCONF.CFG")
         self.board.write(drop_name, drop_bytes)
-        self.starts = getattr(self, "starts", 0) + 1
-        self.tmux_socket = "splash-word-%d-%d" % (os.getpid(), self.starts)
+        self.tmux_socket = tmux_socket("splash-word")
         script = "cd %s && %s DOORCONF.CFG; echo EXIT=$?; sleep 60" % (
             shlex.quote(self.board.dir), shlex.quote(os.path.abspath(SPLASH)))
         env = sysop_terminal_env(TZ="UTC")

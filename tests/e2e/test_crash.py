@@ -15,7 +15,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SAMPLE, SPLASH, Board, Caller, Door, TmuxServer, door_sys, sysop_terminal_env, to_menu  # noqa: E402
+from harness import (SAMPLE, SPLASH, Board, Caller, Door, TmuxServer, door_sys,  # noqa: E402
+                     sysop_terminal_env, tmux_socket, to_menu)
 from test_attach import ATTACH, StdioDoor, Tmux  # noqa: E402
 from test_line import cooked_9600  # noqa: E402
 
@@ -58,7 +59,7 @@ class SysopTerminal(TmuxServer, unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="splash-crash-")
         for name in os.listdir(SAMPLE):
             shutil.copy(os.path.join(SAMPLE, name), self.folder)
-        self.tmux_socket = "splash-crash-%d" % os.getpid()
+        self.tmux_socket = tmux_socket("splash-crash")
 
     def tearDown(self):
         self.kill_tmux()
@@ -99,7 +100,7 @@ class AttachedSysop(Tmux, unittest.TestCase):
         self.board.write("DOOR.SYS", door_sys(node=1))
         self.caller = Caller()
         self.door = StdioDoor(self.board, [self.board.config("DOOR.SYS")], self.caller)
-        self.tmux_socket = "splash-crash-attach-%d" % os.getpid()
+        self.tmux_socket = tmux_socket("splash-crash-attach")
 
     def tearDown(self):
         self.kill_tmux()

@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import TmuxServer, sysop_terminal_env  # noqa: E402
+from harness import TmuxServer, sysop_terminal_env, tmux_socket  # noqa: E402
 
 SPLASH = os.path.abspath(os.environ.get("SPLASH_BIN", "build/splash"))
 SOURCE = os.environ.get("SPLASH_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -26,7 +26,7 @@ class SysopScreen(TmuxServer, unittest.TestCase):
         sample = os.path.join(SOURCE, "sample")
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), self.folder)
-        self.tmux_socket = "splash-e2e-%d" % os.getpid()
+        self.tmux_socket = tmux_socket("splash-screen")
         script = ("cd %s && %s DOORCONF.CFG LOCAL; echo EXIT=$?; stty -a; sleep 60"
                   % (shlex.quote(self.folder), shlex.quote(SPLASH)))
         env = sysop_terminal_env(SHELL="/bin/sh", PS1="sysop-shell> ", SPLASH_SHELL="on")
