@@ -68,7 +68,8 @@ std::string LogFileLine(const WallTime& t, long pid, std::string_view text) {
 }
 
 SystemLog::SystemLog(const Clock& clock, const char* fileName) : clock_(clock) {
-  ::openlog("splash", LOG_PID | LOG_NDELAY, LOG_USER);
+  // The system log is reached at the first line, not before the caller sees anything.
+  ::openlog("splash", LOG_PID, LOG_USER);
   if (fileName != nullptr && *fileName != '\0') {
     fileName_ = fileName;
     std::string problem;
