@@ -122,7 +122,13 @@ int32_t WholeNumber(double v, int32_t lo, int32_t hi) {
   if (std::isnan(v)) return 0;
   if (v <= lo) return lo;
   if (v >= hi) return hi;
-  return static_cast<int32_t>(std::lround(v));
+  // Halves away from zero, as lround, without the maths library (the door's one use of it):
+  // inside the range v less its whole part is exact.
+  int32_t whole = static_cast<int32_t>(v);
+  double rest = v - whole;
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
 }
 
 std::string FixedOut(const std::string& field, int width) {

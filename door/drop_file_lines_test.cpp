@@ -95,6 +95,10 @@ TEST(DropLines, TextValueIgnoresBlanksLikeVal) {
 TEST(DropLines, WholeNumbersAreRoundedAndClampedIntoTheField) {
   EXPECT_EQ(WholeNumber(2.6), 3);
   EXPECT_EQ(WholeNumber(-2.6), -3);
+  EXPECT_EQ(WholeNumber(2.4), 2);
+  EXPECT_EQ(WholeNumber(2.5), 3);  // halves away from zero
+  EXPECT_EQ(WholeNumber(-2.5), -3);
+  EXPECT_EQ(WholeNumber(0.49999999999999994), 0);  // the largest double below a half
   EXPECT_EQ(WholeNumber(1e12), INT32_MAX);
   EXPECT_EQ(WholeNumber(NAN), 0);
   EXPECT_EQ(Int16Of(40000), INT16_MAX);
