@@ -1,5 +1,6 @@
 #include "platform/attach_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@ constexpr size_t kReadChunk = 4096;
 
 // The terminal whose socket must go when the program leaves through exit().
 AttachTerminal* gLiveAttach = nullptr;
+void (*gBeforeSocketMode)() = nullptr;
 
 void RemoveSocketAtExit() {
   if (gLiveAttach != nullptr) gLiveAttach->RemoveSocket();
@@ -94,6 +96,8 @@ bool OthersCanWrite(const struct stat& folder, uid_t me) {
 }
 
 }  // namespace
+
+void SetBeforeSocketModeHook(void (*hook)()) { gBeforeSocketMode = hook; }
 
 std::string ListenerProblem(int fd, const std::string& path, uid_t me) {
   ucred cred{};
@@ -226,7 +230,11 @@ void AttachTerminal::SetNode(int node) {
     if (r == 0) ::unlink(path.c_str());
     return;
   }
-  ::chmod(path.c_str(), 0600);
+  if (gBeforeSocketMode) gBeforeSocketMode();
+  // By the name, never through a link: in a folder others can write, the socket may have been
+  // swapped for a link to some file of root's by now. The umask made it 0600 already; this is
+  // for a folder whose default ACL overrides the umask.
+  (void)!::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
   listen_ = fd;
   path_ = path;
   sockDev_ = st.st_dev;

@@ -19,6 +19,9 @@ namespace platform {
 // "<folder>/splash-node<N>.sock"; the folder is the settings' AttachFolder().
 std::string AttachSocketPath(const std::string& folder, int node);
 
+// Tests: runs between the socket's bind and the setting of its mode (nullptr: nothing).
+void SetBeforeSocketModeHook(void (*hook)());
+
 // Whether splash-attach, run as user `me`, may trust what listens on `fd`, connected to `path`:
 // the listener runs as the socket file's owner, that owner is root or `me`, and in a folder
 // that others can write only `me`'s own socket counts. "" when it may, else why not. Nothing

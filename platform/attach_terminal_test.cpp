@@ -111,6 +111,31 @@ TEST_F(AttachTest, SocketIsTheNodesOwnerOnlyAndGoesAtTheEnd) {
   EXPECT_NE(lstat(path.c_str(), &st), 0);
 }
 
+// Another user who may write the folder swaps the new socket for a link to a file of root's
+// before the door sets the socket's mode: that file keeps its own.
+std::string gSwapSocket, gSwapTarget;
+void SwapSocketForLink() {
+  ASSERT_EQ(::rename(gSwapSocket.c_str(), (gSwapSocket + ".away").c_str()), 0);
+  ASSERT_EQ(::symlink(gSwapTarget.c_str(), gSwapSocket.c_str()), 0);
+}
+
+TEST_F(AttachTest, SocketModeIsNeverSetThroughALinkSwappedIn) {
+  gSwapSocket = folder.File("splash-node4.sock");
+  gSwapTarget = folder.File("victim");
+  int fd = ::open(gSwapTarget.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_EQ(::chmod(gSwapTarget.c_str(), 0644), 0);
+  SetBeforeSocketModeHook(SwapSocketForLink);
+  door->SetNode(4);
+  SetBeforeSocketModeHook(nullptr);
+  struct stat st {};
+  ASSERT_EQ(::stat(gSwapTarget.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::lstat((gSwapSocket + ".away").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the socket itself is still the owner's only";
+}
+
 TEST_F(AttachTest, EveryNodeNumberADropFileGivesHasItsSocket) {
   for (int node : {0, 65535, 65536, 2147483647}) {
     SCOPED_TRACE(node);
