@@ -532,7 +532,9 @@ def start_up_once(program, needle):
     board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
     cfg = board.config("DOOR.SYS")
     wire, name, _, close_line = caller_line("pty")
-    env = dict(os.environ, TZ="UTC", SPLASH_COM1=name, SPLASH_HEADLESS="1")
+    # The character set is set: unset, the door first asks the caller's terminal, and this
+    # reader, unlike a terminal, never answers (the title would wait out the probe's second).
+    env = dict(os.environ, TZ="UTC", SPLASH_COM1=name, SPLASH_HEADLESS="1", SPLASH_CHARSET="cp437")
     target = os.open(name, os.O_WRONLY | os.O_NOCTTY)
     try:
         if program == "cat":
