@@ -1,3 +1,4 @@
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_files.h"
@@ -27,34 +28,35 @@ TEST_F(CallinfoBbsTest, ReadsEveryFieldOfABoardFile) {
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   EXPECT_EQ(s.UserName, "MARY SMITH");
   EXPECT_EQ(s.UserFirstName, "MARY");
   EXPECT_EQ(s.BaudRate, 9600);
   EXPECT_EQ(s.City, "Springfield, IL         ");
   EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.DropMinutesLeft, 45);
+  EXPECT_EQ(own.DropMinutesLeft, 45);
   EXPECT_EQ(s.GraphicsMode, 1);
-  EXPECT_EQ(s.Password, "SPLASH      ");
-  EXPECT_EQ(s.UserRecordNumber, 42);
-  EXPECT_EQ(s.MinutesUsed, 5);
-  EXPECT_EQ(s.EntryTime, "21:40");
-  EXPECT_EQ(s.LogonTime, "21:35");
-  EXPECT_EQ(s.Conferences, "1" + std::string(49, ' '));
-  EXPECT_EQ(s.CallInfoLine13, 6);
-  EXPECT_EQ(s.CallInfoLine14, 2.5);
+  EXPECT_EQ(own.Password, "SPLASH      ");
+  EXPECT_EQ(own.UserRecordNumber, 42);
+  EXPECT_EQ(own.MinutesUsed, 5);
+  EXPECT_EQ(own.EntryTime, "21:40");
+  EXPECT_EQ(own.LogonTime, "21:35");
+  EXPECT_EQ(own.Conferences, "1" + std::string(49, ' '));
+  EXPECT_EQ(own.CallInfoLine13, 6);
+  EXPECT_EQ(own.CallInfoLine14, 2.5);
   EXPECT_EQ(s.ByteLimit, 9999);
   EXPECT_EQ(s.DownloadBytes, 2048);
   EXPECT_EQ(s.HomePhone, "217 555-0134 ");
   EXPECT_EQ(s.LastDateOn, "12/21/26            ");
-  EXPECT_EQ(s.ExpertFlag, "N");
-  EXPECT_EQ(s.Protocol, "Z    ");
-  EXPECT_EQ(s.CallInfoLine21, "WETSPOT   ");
+  EXPECT_EQ(own.ExpertFlag, "N");
+  EXPECT_EQ(own.Protocol, "Z    ");
+  EXPECT_EQ(own.CallInfoLine21, "WETSPOT   ");
   EXPECT_EQ(s.TimesOn, 57);
-  EXPECT_EQ(s.PageLength, 24);
-  EXPECT_EQ(s.CallInfoLine24, 9);
+  EXPECT_EQ(own.PageLength, 24);
+  EXPECT_EQ(own.CallInfoLine24, 9);
   EXPECT_EQ(s.Uploads, 12);
   EXPECT_EQ(s.Downloads, 34);
-  EXPECT_EQ(s.DataBits, 8);
+  EXPECT_EQ(own.DataBits, 8);
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.PageBell, 0);
   EXPECT_EQ(s.CallerAlarm, 0);
@@ -85,7 +87,7 @@ TEST_F(CallinfoBbsTest, LineFields) {
     ASSERT_TRUE(ReadsFile()) << c.name << ": " << ended.message;
     ExpectLine(c.baud, c.comPort, c.dataBits, c.name);
     EXPECT_EQ(t().door.st.GraphicsMode, c.graphicsMode) << c.name;
-    EXPECT_EQ(t().door.st.ExpertFlag, c.expertFlag) << c.name;
+    EXPECT_EQ(door::DropFields(t().door).ExpertFlag, c.expertFlag) << c.name;
   }
 }
 
@@ -105,8 +107,9 @@ TEST_F(CallinfoBbsTest, WritesTheTwentyNineLinesAndKeepsTheBoardsLaterLines) {
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile());
   auto& s = t().door.st;
-  s.DataBits = 7;
-  s.ExpertFlag = "Y";
+  auto& own = door::DropFields(t().door);
+  own.DataBits = 7;
+  own.ExpertFlag = "Y";
   s.GraphicsMode = 0;
   MinutesLeftNow(12);
   ASSERT_TRUE(Writes());
@@ -180,9 +183,9 @@ TEST_F(CallinfoBbsTest, SevenBitLineSurvivesASecondRun) {
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
   ASSERT_TRUE(Writes());
-  t().door.st.DataBits = 8;
+  door::DropFields(t().door).DataBits = 8;
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t().door.st.DataBits, 7);
+  EXPECT_EQ(door::DropFields(t().door).DataBits, 7);
 }
 
 TEST_F(CallinfoBbsTest, SampleRoundTripChangesOnlyTheWrittenForms) {

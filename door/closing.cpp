@@ -1,5 +1,6 @@
 #include "door/closing.h"
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_rules.h"
 #include "files/read.h"
@@ -36,7 +37,7 @@ void Farewell(frame::Door& d) {
 
 // The one message of a write-back that failed, shown locally, logged and handed on to the end.
 std::string WriteBackFailed(frame::Door& d, const std::string& reason) {
-  std::string message = "Could not write back ( " + d.st.DropFilePath + " ): " + reason;
+  std::string message = "Could not write back ( " + DropFields(d).DropFilePath + " ): " + reason;
   frame::TellSysop(d, message, 12);
   return message;
 }
@@ -44,14 +45,16 @@ std::string WriteBackFailed(frame::Door& d, const std::string& reason) {
 }  // namespace
 
 std::string WriteDropFile(frame::Door& d) {
-  const DropFileFormat* format = FormatOf(d.st.BoardType);
+  const DropFileFormat* format = FormatOf(DropFields(d).BoardType);
   if (!format || !format->write) return "";  // no board to hand anything back to
   std::string why, board;
-  if (!files::ReadWholeFile(d.st.DropFilePath, board, &why)) return WriteBackFailed(d, ReasonOnly(why));
+  if (!files::ReadWholeFile(DropFields(d).DropFilePath, board, &why))
+    return WriteBackFailed(d, ReasonOnly(why));
   WriteFacts now{line::MinutesLeftNow(d.minutes), d.startedRemote};
-  DropFileWrite out = WriteDropFileBytes(*format, d.st, board, now);
+  DropFileWrite out = WriteDropFileBytes(*format, d.st, DropFields(d), board, now);
   if (!out.problem.empty()) return WriteBackFailed(d, out.problem);
-  if (!files::AtomicReplace(d.st.DropFilePath, out.bytes, &why)) return WriteBackFailed(d, ReasonOnly(why));
+  if (!files::AtomicReplace(DropFields(d).DropFilePath, out.bytes, &why))
+    return WriteBackFailed(d, ReasonOnly(why));
   return "";
 }
 
@@ -82,7 +85,7 @@ void CloseDoor(frame::Door& d) {
   d.st.MinutesLeft = line::MinutesLeftNow(d.minutes);
   frame::ReportSessionEnd(d);
   // Nothing to restore for file sharing here: no retry count was changed at start-up.
-  if (d.st.BaudRate != 1 && d.st.PortName != "COM0:")
+  if (d.st.BaudRate != 1 && DropFields(d).PortName != "COM0:")
     (void)serial::ComClose(d.com, d.st.ComPort);  // its result is not looked at
   // Whatever is still open, the driver's destructor restores the line on the way out.
   throw end;

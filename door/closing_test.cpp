@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/drop_file_fields.h"
 #include "door/scratch_folder.h"
 #include "frame/exit_status.h"
 #include "input/line_input.h"
@@ -54,8 +55,8 @@ const char* const kFarewell =
 // own order shows whatever the drop-file writers do.
 struct RemoteDoor : TestDoor {
   explicit RemoteDoor(const char* boardType = "LOCAL") {
-    door.st.BoardType = boardType;
-    door.st.DropFilePath = "DOOR.SYS";
+    door::DropFields(door).BoardType = boardType;
+    door::DropFields(door).DropFilePath = "DOOR.SYS";
     door.st.GraphicsMode = 0;
     line = ConnectCaller(2400, 1);
   }
@@ -65,8 +66,8 @@ struct RemoteDoor : TestDoor {
 TEST(CloseDoor, LocalEndsWithStatusZeroAndWritesNothing) {
   ScratchFolder folder;
   TestDoor t;
-  t.door.st.BoardType = "LOCAL";
-  t.door.st.DropFilePath = "DOOR.SYS";
+  door::DropFields(t.door).BoardType = "LOCAL";
+  door::DropFields(t.door).DropFilePath = "DOOR.SYS";
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_EQ(end.message, "");
@@ -108,7 +109,7 @@ TEST(CloseDoor, CarrierLostDuringTheFarewellNestsOnce) {
 TEST(CloseDoor, ThirdClosingGoesStraightToTheEnd) {
   ScratchFolder folder;
   TestDoor t;
-  t.door.st.BoardType = "LOCAL";
+  door::DropFields(t.door).BoardType = "LOCAL";
   t.door.closingDepth = 2;
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitOk);
@@ -119,7 +120,7 @@ TEST(CloseDoor, ThirdClosingGoesStraightToTheEnd) {
 TEST(CloseDoor, PortNamedComZeroIsNotClosed) {
   ScratchFolder folder;
   RemoteDoor t;
-  t.door.st.PortName = "COM0:";
+  door::DropFields(t.door).PortName = "COM0:";
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitOk);
   EXPECT_FALSE(t.line->restored);
@@ -152,7 +153,7 @@ TEST(CloseDoor, DropFileWrittenBackByBoardType) {
     ScratchFolder folder;
     auto before = HandOver(c.file);
     RemoteDoor t(c.boardType);
-    t.door.st.DropFilePath = c.file;
+    door::DropFields(t.door).DropFilePath = c.file;
     frame::ProgramEnd end = Close(t);
     EXPECT_EQ(end.status, frame::kExitOk) << c.boardType << ": " << end.message;
     EXPECT_NE(std::filesystem::last_write_time(c.file), before) << c.boardType << ": written back";
@@ -174,7 +175,7 @@ TEST(CloseDoor, LostCarrierStillWritesTheDropFile) {
 TEST(CloseDoor, WriteBackFailureStillClosesThePort) {
   ScratchFolder folder;
   RemoteDoor t("DOORSYS");
-  t.door.st.DropFilePath = "gone/DOOR.SYS";
+  door::DropFields(t.door).DropFilePath = "gone/DOOR.SYS";
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitWriteBack);
   // The reason comes with it, for standard error and the sysop's log.
@@ -185,7 +186,7 @@ TEST(CloseDoor, WriteBackFailureStillClosesThePort) {
 TEST(CloseDoor, DropFileNeverWrittenTwice) {
   ScratchFolder folder;
   RemoteDoor t("DOORSYS");
-  t.door.st.DropFilePath = "gone/DOOR.SYS";  // a second write would fail
+  door::DropFields(t.door).DropFilePath = "gone/DOOR.SYS";  // a second write would fail
   t.door.dropFileWritten = true;
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitOk);
@@ -291,7 +292,7 @@ TEST(CloseDoor, SessionEndLineTellsWhatBecameOfTheHits) {
     SCOPED_TRACE(c.text);
     ScratchFolder folder;
     TestDoor t;
-    t.door.st.BoardType = "LOCAL";
+    door::DropFields(t.door).BoardType = "LOCAL";
     t.door.session.hits = c.hits;
     t.door.session.hitCount = c.count;
     t.door.session.saveProblem = "SYSOP.DAT: Permission denied";
@@ -308,7 +309,7 @@ TEST(CloseDoor, SessionEndLineTellsWhatBecameOfTheHits) {
 TEST(CloseDoor, WriteBackFailureIsReported) {
   ScratchFolder folder;
   RemoteDoor t("DOORSYS");
-  t.door.st.DropFilePath = "gone/DOOR.SYS";
+  door::DropFields(t.door).DropFilePath = "gone/DOOR.SYS";
   frame::ProgramEnd end = Close(t);
   EXPECT_EQ(end.status, frame::kExitWriteBack);
   EXPECT_EQ(t.log.Count("Could not write back ( gone/DOOR.SYS ): No such file or directory"), 1)

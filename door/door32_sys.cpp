@@ -13,6 +13,7 @@ namespace door {
 namespace {
 
 using S = frame::DoorState;
+using O = DropFileFields;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -21,11 +22,11 @@ const std::array<LineItem, 11> kLines{{
     {2, "comm handle", R::kSpecial, W::kSpecial},
     {3, "line speed", R::kSpecial, W::kSpecial},
     {4, "board software", R::kNone, W::kSpecial},
-    {5, "user record number", R::kNumber, W::kField, &S::UserRecordNumber},
+    {5, "user record number", R::kNumber, W::kField, &O::UserRecordNumber},
     {6, "real name", R::kSpecial, W::kSpecial},
     {7, "alias", R::kSpecial, W::kSpecial},
     {8, "security level", R::kNumber, W::kField, &S::SecurityLevel},
-    {9, "minutes left", R::kNumber, W::kField, &S::DropMinutesLeft},
+    {9, "minutes left", R::kNumber, W::kField, &O::DropMinutesLeft},
     {10, "emulation", R::kSpecial, W::kSpecial},
     {11, "node number", R::kNumber, W::kField, &S::NodeNumber},
 }};
@@ -82,8 +83,9 @@ Door32Line ChooseDoor32Line(double commType, double handle, const LineFacts& fac
   return line;
 }
 
-DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, const LineFacts& facts) {
-  for (const LineItem& item : kLines) ReadItem(s, f, item);
+DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, DropFileFields& own,
+                            const LineFacts& facts) {
+  for (const LineItem& item : kLines) ReadItem(s, own, f, item);
   double commType = NumberItem(f.Line(1));
   double handle = NumberItem(f.Line(2));
   Door32Line line = ChooseDoor32Line(commType, handle, facts);
@@ -109,11 +111,11 @@ DropFileRead ParseDoor32Sys(const DropLines& f, frame::DoorState& s, const LineF
   if (s.UserName.empty()) s.UserName = NameLine(f, 7);
   // Emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max graphics; each of 1 and up speaks ANSI.
   s.GraphicsMode = NumberItem(f.Line(10)) >= 1 ? 1 : 0;
-  SplitUserName(s);
+  SplitUserName(s, own);
   return read;
 }
 
-void Door32Defaults(frame::DoorState& s) {
+void Door32Defaults(frame::DoorState& s, DropFileFields&) {
   s.PageBell = 0;
   s.CallerAlarm = 0;
   if (s.NodeNumber <= 0) s.NodeNumber = 1;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 
 namespace door_test {
@@ -28,13 +29,14 @@ TEST_F(Door32SysTest, ReadsEveryFieldAndNamesTheSocket) {
   PutLines(BoardLines("2", std::to_string(sv[0])), "\n");
   ASSERT_TRUE(ReadsFile()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   ExpectLine(38400, 1, 8, "comm type 2");
   EXPECT_EQ(t().serial.named[1], "fd:" + std::to_string(sv[0]));
-  EXPECT_EQ(s.UserRecordNumber, 42);
+  EXPECT_EQ(own.UserRecordNumber, 42);
   EXPECT_EQ(s.UserName, "Smith, John");
   EXPECT_EQ(s.UserFirstName, "Smith,");
   EXPECT_EQ(s.SecurityLevel, 30);
-  EXPECT_EQ(s.DropMinutesLeft, 55);
+  EXPECT_EQ(own.DropMinutesLeft, 55);
   EXPECT_EQ(s.GraphicsMode, 1);
   EXPECT_EQ(s.NodeNumber, 2);
   EXPECT_EQ(s.PageBell, 0);
@@ -159,7 +161,7 @@ TEST_F(Door32SysTest, SampleIsALocalLogon) {
   ASSERT_TRUE(ReadsFile()) << ended.message;
   ExpectLine(1, 0, 8, "comm type 0, handle 0");
   EXPECT_EQ(t().door.st.UserName, "MARY SMITH");
-  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(door::DropFields(t().door).DropMinutesLeft, 45);
 }
 
 }  // namespace

@@ -10,16 +10,17 @@ namespace door {
 namespace {
 
 using S = frame::DoorState;
+using O = DropFileFields;
 using R = ItemRead;
 using W = ItemWrite;
 
 const std::array<LineItem, 31> kLines{{
     {1, "port", R::kSpecial, W::kSpecial},
     {2, "connect speed", R::kSpecial, W::kSpecial},
-    {3, "data bits", R::kNumber, W::kField, &S::DataBits},
+    {3, "data bits", R::kNumber, W::kField, &O::DataBits},
     {4, "node number", R::kNumber, W::kField, &S::NodeNumber},
     {5, "fixed line speed", R::kSpecial, W::kSpecial},
-    {6, "display flag", R::kNumber, W::kField, &S::DisplayOn},
+    {6, "display flag", R::kNumber, W::kField, &O::DisplayOn},
     {7, "printer flag", R::kNumber, W::kField, &S::PrinterOn},
     {8, "page bell flag", R::kNumber, W::kField, &S::PageBell},
     {9, "caller alarm flag", R::kNumber, W::kField, &S::CallerAlarm},
@@ -27,20 +28,20 @@ const std::array<LineItem, 31> kLines{{
     {11, "city", R::kWhole, W::kField, &S::City, 24},
     {12, "home phone", R::kText, W::kField, &S::HomePhone, 13},
     {13, "data phone", R::kText, W::kField, &S::DataPhone, 13},
-    {14, "password", R::kText, W::kField, &S::Password, 12},
+    {14, "password", R::kText, W::kField, &O::Password, 12},
     {15, "security level", R::kNumber, W::kField, &S::SecurityLevel},
     {16, "number of calls", R::kNumber, W::kField, &S::TimesOn},
     {17, "date of last call", R::kText, W::kField, &S::LastDateOn, 20},
     {18, "seconds left", R::kNone, W::kSpecial},
-    {19, "minutes left", R::kNumber, W::kSpecial, &S::DropMinutesLeft},
+    {19, "minutes left", R::kNumber, W::kSpecial, &O::DropMinutesLeft},
     {20, "graphics", R::kSpecial, W::kSpecial},
-    {21, "page length", R::kNumber, W::kField, &S::PageLength},
-    {22, "expert flag", R::kText, W::kField, &S::ExpertFlag, 1},
-    {23, "conferences joined", R::kText, W::kField, &S::Conferences, 50},
-    {24, "conference", R::kNumber, W::kField, &S::Conference},
-    {25, "expiration date", R::kText, W::kField, &S::ExpirationDate, 10},
-    {26, "user record number", R::kNumber, W::kField, &S::UserRecordNumber},
-    {27, "default protocol", R::kText, W::kField, &S::Protocol, 5},
+    {21, "page length", R::kNumber, W::kField, &O::PageLength},
+    {22, "expert flag", R::kText, W::kField, &O::ExpertFlag, 1},
+    {23, "conferences joined", R::kText, W::kField, &O::Conferences, 50},
+    {24, "conference", R::kNumber, W::kField, &O::Conference},
+    {25, "expiration date", R::kText, W::kField, &O::ExpirationDate, 10},
+    {26, "user record number", R::kNumber, W::kField, &O::UserRecordNumber},
+    {27, "default protocol", R::kText, W::kField, &O::Protocol, 5},
     {28, "files uploaded", R::kNumber, W::kField, &S::Uploads},
     {29, "files downloaded", R::kNumber, W::kField, &S::Downloads},
     {30, "download total", R::kNumber, W::kField, &S::DownloadBytes},
@@ -51,7 +52,7 @@ const std::array<LineItem, 31> kLines{{
 
 std::span<const LineItem> DoorSysLayout() { return kLines; }
 
-DropFileRead ParseDoorSys(const DropLines& f, frame::DoorState& s, const LineFacts&) {
+DropFileRead ParseDoorSys(const DropLines& f, frame::DoorState& s, DropFileFields& own, const LineFacts&) {
   std::string port = TextItem(f.Line(1));
   s.ComPort = DigitAt(port, 3);
   if (port.starts_with("COM0")) {
@@ -60,22 +61,23 @@ DropFileRead ParseDoorSys(const DropLines& f, frame::DoorState& s, const LineFac
   }
   int32_t speed = WholeNumber(NumberItem(f.Line(2)));
   if (s.BaudRate != 1) s.BaudRate = speed;
-  for (const LineItem& item : kLines) ReadItem(s, f, item);
+  for (const LineItem& item : kLines) ReadItem(s, own, f, item);
   if (TextItem(f.Line(5)) == "Y" && s.BaudRate != 1) s.BaudRate = 19200;
   s.GraphicsMode = TextItem(f.Line(20)) == "GR" ? 1 : 0;
-  SplitUserName(s);
+  SplitUserName(s, own);
   return {};
 }
 
-std::string WriteDoorSys(frame::DoorState& s, const DropLines& f, const WriteFacts& now) {
+std::string WriteDoorSys(frame::DoorState& s, DropFileFields& own, const DropLines& f,
+                         const WriteFacts& now) {
   std::string port = TextItem(f.Line(1));
   int32_t speed = WholeNumber(NumberItem(f.Line(2)));
-  s.DataBits = WholeNumber(NumberItem(f.Line(3)));
+  own.DataBits = WholeNumber(NumberItem(f.Line(3)));
   std::string fixedSpeed = TextItem(f.Line(5));
 
   // Lines 18 and 19 from one reading of the time, so the board sees the same minutes twice.
   int minutes = now.minutesLeft;
-  std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
+  std::string out = WriteLines(s, own, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 1:
         return port;
@@ -88,7 +90,7 @@ std::string WriteDoorSys(frame::DoorState& s, const DropLines& f, const WriteFac
       case 19:
         return NumberText(minutes, true, "");
       default:
-        return s.GraphicsMode == 1 ? "GR" : s.DataBits == 7 ? "7E" : "NG";  // line 20
+        return s.GraphicsMode == 1 ? "GR" : own.DataBits == 7 ? "7E" : "NG";  // line 20
     }
   });
   return out + f.Tail(static_cast<int>(kLines.size()));

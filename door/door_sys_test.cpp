@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_file_rules.h"
@@ -59,33 +60,34 @@ TEST_F(DoorSysTest, ReadsEveryFieldOfABoardFile) {
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.BaudRate, 38400);
-  EXPECT_EQ(s.DataBits, 8);
+  EXPECT_EQ(own.DataBits, 8);
   EXPECT_EQ(s.NodeNumber, 3);
-  EXPECT_EQ(s.DisplayOn, -1);
+  EXPECT_EQ(own.DisplayOn, -1);
   EXPECT_EQ(s.PrinterOn, 0);
   EXPECT_EQ(s.PageBell, 0);
   EXPECT_EQ(s.CallerAlarm, -1);
   EXPECT_EQ(s.UserName, "MARY SMITH");
   EXPECT_EQ(s.UserFirstName, "MARY");
-  EXPECT_EQ(s.UserLastName, "SMITH");
+  EXPECT_EQ(own.UserLastName, "SMITH");
   EXPECT_EQ(s.City, "Springfield, IL         ");
   EXPECT_EQ(s.HomePhone, "217 555-0134 ");
   EXPECT_EQ(s.DataPhone, "217 555-0178 ");
-  EXPECT_EQ(s.Password, "SPLASH      ");
+  EXPECT_EQ(own.Password, "SPLASH      ");
   EXPECT_EQ(s.SecurityLevel, 110);
   EXPECT_EQ(s.TimesOn, 57);
   EXPECT_EQ(s.LastDateOn, "12/21/26            ");
-  EXPECT_EQ(s.DropMinutesLeft, 45);
+  EXPECT_EQ(own.DropMinutesLeft, 45);
   EXPECT_EQ(s.GraphicsMode, 1);
-  EXPECT_EQ(s.PageLength, 24);
-  EXPECT_EQ(s.ExpertFlag, "N");
-  EXPECT_EQ(s.Conferences, "1" + std::string(49, ' '));  // a text item ends at the comma
-  EXPECT_EQ(s.Conference, 4);
-  EXPECT_EQ(s.ExpirationDate, "12/31/27  ");
-  EXPECT_EQ(s.UserRecordNumber, 42);
-  EXPECT_EQ(s.Protocol, "Z    ");
+  EXPECT_EQ(own.PageLength, 24);
+  EXPECT_EQ(own.ExpertFlag, "N");
+  EXPECT_EQ(own.Conferences, "1" + std::string(49, ' '));  // a text item ends at the comma
+  EXPECT_EQ(own.Conference, 4);
+  EXPECT_EQ(own.ExpirationDate, "12/31/27  ");
+  EXPECT_EQ(own.UserRecordNumber, 42);
+  EXPECT_EQ(own.Protocol, "Z    ");
   EXPECT_EQ(s.Uploads, 12);
   EXPECT_EQ(s.Downloads, 34);
   EXPECT_EQ(s.DownloadBytes, 2048);
@@ -139,7 +141,7 @@ TEST_F(DoorSysTest, ACommaInTheNameShiftsNoLaterField) {
   EXPECT_EQ(t().door.st.UserName, "SMITH");
   EXPECT_EQ(t().door.st.City, "Springfield, IL         ");
   EXPECT_EQ(t().door.st.SecurityLevel, 110);
-  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(door::DropFields(t().door).DropMinutesLeft, 45);
 }
 
 TEST_F(DoorSysTest, QuotedNameKeepsItsComma) {
@@ -158,10 +160,10 @@ TEST_F(DoorSysTest, LetterFlagsAndBadNumbersReadAsZero) {
   lines[5] = "Y", lines[8] = "N", lines[14] = "high", lines[18] = "99999999999";
   PutLines(lines);
   ASSERT_TRUE(ReadsFile());
-  EXPECT_EQ(t().door.st.DisplayOn, 0);
+  EXPECT_EQ(door::DropFields(t().door).DisplayOn, 0);
   EXPECT_EQ(t().door.st.CallerAlarm, 0);
   EXPECT_EQ(t().door.st.SecurityLevel, 0);
-  EXPECT_EQ(t().door.st.DropMinutesLeft, INT32_MAX);
+  EXPECT_EQ(door::DropFields(t().door).DropMinutesLeft, INT32_MAX);
 }
 
 // Control and high bytes are the caller's name as the board stored it: read and written back
@@ -193,9 +195,9 @@ TEST_F(DoorSysTest, AShortFileReadsWhatItHoldsWhenTheCallerAndLineAreThere) {
   lines.resize(19);
   PutLines(lines);
   ASSERT_TRUE(ReadsFile()) << ended.message;
-  EXPECT_EQ(t().door.st.DropMinutesLeft, 45);
+  EXPECT_EQ(door::DropFields(t().door).DropMinutesLeft, 45);
   EXPECT_EQ(t().door.st.GraphicsMode, 0);
-  EXPECT_EQ(t().door.st.Protocol, "     ");
+  EXPECT_EQ(door::DropFields(t().door).Protocol, "     ");
 }
 
 // The bytes written back for a door state, line by line.
@@ -204,8 +206,9 @@ TEST_F(DoorSysTest, WritesTheThirtyOneLinesAndKeepsTheBoardsLaterLines) {
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile());
   auto& s = t().door.st;
+  auto& own = door::DropFields(t().door);
   s.PrinterOn = -1;
-  s.DisplayOn = 0;
+  own.DisplayOn = 0;
   s.City = "Shelbyville";  // a shorter value is padded to the field's width
   s.SecurityLevel = -5;
   MinutesLeftNow(-3);

@@ -11,6 +11,7 @@ namespace door {
 namespace {
 
 using S = frame::DoorState;
+using O = DropFileFields;
 using R = ItemRead;
 using W = ItemWrite;
 
@@ -22,19 +23,19 @@ const std::array<LineItem, 12> kLines{{
     {5, "line settings", R::kSpecial, W::kSpecial},
     {6, "line 6", R::kNone, W::kSpecial},
     {7, "caller's first name", R::kWhole, W::kField, &S::UserFirstName},
-    {8, "caller's last name", R::kWhole, W::kSpecial, &S::UserLastName},
+    {8, "caller's last name", R::kWhole, W::kSpecial, &O::UserLastName},
     {9, "city", R::kWhole, W::kField, &S::City, 24},
     {10, "graphics", R::kNumber, W::kField, &S::GraphicsMode},
     {11, "security level", R::kNumber, W::kField, &S::SecurityLevel},
-    {12, "minutes left", R::kNumber, W::kSpecial, &S::DropMinutesLeft},
+    {12, "minutes left", R::kNumber, W::kSpecial, &O::DropMinutesLeft},
 }};
 
 }  // namespace
 
 std::span<const LineItem> DorinfoLayout() { return kLines; }
 
-DropFileRead ParseDorinfo(const DropLines& f, frame::DoorState& s, const LineFacts&) {
-  for (const LineItem& item : kLines) ReadItem(s, f, item);
+DropFileRead ParseDorinfo(const DropLines& f, frame::DoorState& s, DropFileFields& own, const LineFacts&) {
+  for (const LineItem& item : kLines) ReadItem(s, own, f, item);
   const std::string& port = f.Line(4);
   const std::string& settings = f.Line(5);
   // "19200 BAUD,N,8,1": the speed before the first blank, the data bits 8 places after it.
@@ -43,11 +44,11 @@ DropFileRead ParseDorinfo(const DropLines& f, frame::DoorState& s, const LineFac
     s.BaudRate = WholeNumber(TextValue(settings));
   } else {
     s.BaudRate = WholeNumber(TextValue(std::string_view(settings).substr(0, blank)));
-    s.DataBits = DigitAt(settings, blank + 8);
+    own.DataBits = DigitAt(settings, blank + 8);
   }
   char digit = port.size() > 3 ? port[3] : '\0';
   s.ComPort = DigitAt(port, 3);
-  s.UserName = s.UserFirstName + " " + s.UserLastName;
+  s.UserName = s.UserFirstName + " " + own.UserLastName;
   // Boards write "COM0" with the real speed for a local logon; port 0 can never be opened.
   if (s.BaudRate == 0 || digit == '0') {
     s.BaudRate = 1;
@@ -56,11 +57,12 @@ DropFileRead ParseDorinfo(const DropLines& f, frame::DoorState& s, const LineFac
   return {};
 }
 
-std::string WriteDorinfo(frame::DoorState& s, const DropLines& f, const WriteFacts& now) {
+std::string WriteDorinfo(frame::DoorState& s, DropFileFields& own, const DropLines& f,
+                         const WriteFacts& now) {
   double line6 = NumberItem(f.Line(6));
   s.UserFirstName = f.Line(7);
   s.GraphicsMode = WholeNumber(NumberItem(f.Line(10)));
-  std::string out = WriteLines(s, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
+  std::string out = WriteLines(s, own, kLines, f.lineEnd, [&](const LineItem& item) -> std::string {
     switch (item.line) {
       case 6:
         return NumberText(line6, true, "");

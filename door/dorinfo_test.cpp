@@ -1,3 +1,4 @@
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_files.h"
@@ -35,16 +36,17 @@ TEST_F(DorinfoTest, ReadsEveryFieldOfABoardFile) {
   PutLines(BoardLines());
   ASSERT_TRUE(ReadsFile()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.BaudRate, 19200);
-  EXPECT_EQ(s.DataBits, 8);
+  EXPECT_EQ(own.DataBits, 8);
   EXPECT_EQ(s.UserFirstName, "MARY");
-  EXPECT_EQ(s.UserLastName, "SMITH");
+  EXPECT_EQ(own.UserLastName, "SMITH");
   EXPECT_EQ(s.UserName, "MARY SMITH");
   EXPECT_EQ(s.City, "Springfield, IL         ");
   EXPECT_EQ(s.GraphicsMode, 1);
   EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.DropMinutesLeft, 45);
+  EXPECT_EQ(own.DropMinutesLeft, 45);
   EXPECT_EQ(s.NodeNumber, 1);
   EXPECT_EQ(s.PageBell, 0);
   EXPECT_EQ(s.CallerAlarm, 0);
@@ -85,7 +87,7 @@ TEST_F(DorinfoTest, NoDigitForTheDataBitsGivesZeroAndThePortOpeningFails) {
   lines[3] = "COM1", lines[4] = "2400 BPS";
   PutLines(lines);
   EXPECT_FALSE(ReadsFile());
-  EXPECT_EQ(t().door.st.DataBits, 0);
+  EXPECT_EQ(door::DropFields(t().door).DataBits, 0);
   EXPECT_EQ(ended.status, frame::kExitPort);
   EXPECT_EQ(ended.message, "Error -4 opening comm port");
 }

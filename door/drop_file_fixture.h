@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/closing.h"
+#include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
 #include "door/start_door.h"
@@ -50,14 +51,15 @@ class DropFileTest : public ::testing::Test {
   void Fresh() {
     td_ = std::make_unique<testing_support::TestDoor>();
     auto& s = t().door.st;
+    auto& own = door::DropFields(t().door);
     // As start-up leaves the state before a reader runs.
     s.BaudRate = 0;
     s.ComPort = 0;
     s.UserName.clear();
     s.UserFirstName.clear();
-    s.UserLastName.clear();
+    own.UserLastName.clear();
     s.SysopName.clear();
-    s.DropMinutesLeft = 0;
+    own.DropMinutesLeft = 0;
     s.MinutesLeft = 0;
   }
   ~DropFileTest() override {
@@ -69,12 +71,12 @@ class DropFileTest : public ::testing::Test {
   std::string Put(const std::string& name, const std::string& bytes, const std::string& boardType) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
-    t().door.st.DropFilePath = path;
-    t().door.st.BoardType = boardType;
+    door::DropFields(t().door).DropFilePath = path;
+    door::DropFields(t().door).BoardType = boardType;
     return path;
   }
   std::string Contents() const {
-    std::ifstream f(t().door.st.DropFilePath, std::ios::binary);
+    std::ifstream f(door::DropFields(t().door).DropFilePath, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -99,7 +101,7 @@ class DropFileTest : public ::testing::Test {
   void ExpectLine(int32_t baud, int comPort, int dataBits, const std::string& why) const {
     EXPECT_EQ(t().door.st.BaudRate, baud) << why;
     EXPECT_EQ(t().door.st.ComPort, comPort) << why;
-    EXPECT_EQ(t().door.st.DataBits, dataBits) << why;
+    EXPECT_EQ(door::DropFields(t().door).DataBits, dataBits) << why;
   }
 
   // Reads the sample drop file, writes it straight back and compares line by line through the
@@ -110,7 +112,7 @@ class DropFileTest : public ::testing::Test {
     std::string sample = SampleFile(name);
     Put(name, sample, boardType);
     ASSERT_TRUE(Reads()) << ended.message;
-    MinutesLeftNow(t().door.st.DropMinutesLeft);
+    MinutesLeftNow(door::DropFields(t().door).DropMinutesLeft);
     ASSERT_TRUE(Writes()) << writeFailure;
     std::span<const door::LineItem> layout = door::FormatOf(boardType)->lines;
     auto before = door::SplitDropLines(sample);

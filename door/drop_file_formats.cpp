@@ -136,23 +136,23 @@ std::string BoardTypeOfName(std::string_view dropFilePath, std::string current) 
 }
 
 DropFileRead ParseDropFile(const DropFileFormat& f, std::string_view bytes, frame::DoorState& s,
-                           const LineFacts& facts) {
+                           DropFileFields& own, const LineFacts& facts) {
   DropLines file = SplitDropLines(std::string(bytes));
   if (std::string why = Shortfall(f, file, f.atStart); !why.empty()) {
     DropFileRead refused;
     refused.problem = "is too short: " + why;
     return refused;
   }
-  return f.parse(file, s, facts);
+  return f.parse(file, s, own, facts);
 }
 
-DropFileWrite WriteDropFileBytes(const DropFileFormat& f, frame::DoorState& s, std::string_view board,
-                                 const WriteFacts& now) {
+DropFileWrite WriteDropFileBytes(const DropFileFormat& f, frame::DoorState& s, DropFileFields& own,
+                                 std::string_view board, const WriteFacts& now) {
   if (!f.write) return {"", std::string(board)};
   DropLines file = SplitDropLines(std::string(board));
   // A file cut short since start-up is no longer the board's: leave it as it is.
   if (std::string why = Shortfall(f, file, f.atClose); !why.empty()) return {why, ""};
-  return {"", f.write(s, file, now)};
+  return {"", f.write(s, own, file, now)};
 }
 
 }  // namespace door

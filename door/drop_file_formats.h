@@ -49,10 +49,12 @@ struct DropFileNeed {
   const char* what = "";
 };
 
-using ParseFn = DropFileRead (*)(const DropLines& file, frame::DoorState& s, const LineFacts& facts);
+using ParseFn = DropFileRead (*)(const DropLines& file, frame::DoorState& s, DropFileFields& own,
+                                 const LineFacts& facts);
 // Writers read back what the board may have changed meanwhile (DOOR.SYS line 3, DORINFO lines 7
 // and 10) into the state, as the door always did.
-using WriteFn = std::string (*)(frame::DoorState& s, const DropLines& board, const WriteFacts& now);
+using WriteFn = std::string (*)(frame::DoorState& s, DropFileFields& own, const DropLines& board,
+                                const WriteFacts& now);
 
 struct DropFileFormat {
   const char* boardType;                // BoardType
@@ -64,8 +66,8 @@ struct DropFileFormat {
   DropFileNeed atStart;                 // what the reader needs
   DropFileNeed atClose;                 // what the writer copies back from the board's file
   ParseFn parse;
-  WriteFn write;                          // nullptr: no board reads the file back
-  void (*defaults)(frame::DoorState& s);  // the reader's own defaults, or nullptr
+  WriteFn write;                                               // nullptr: no board reads the file back
+  void (*defaults)(frame::DoorState& s, DropFileFields& own);  // the reader's own defaults, or nullptr
 };
 
 // Every row, in the order the option words are searched (the one found last wins).
@@ -77,9 +79,9 @@ std::string BoardTypeOfName(std::string_view dropFilePath, std::string current);
 
 // The row's parse, after refusing a file too short for it.
 DropFileRead ParseDropFile(const DropFileFormat& f, std::string_view bytes, frame::DoorState& s,
-                           const LineFacts& facts);
+                           DropFileFields& own, const LineFacts& facts);
 // The row's write, after refusing a board's file cut short since start-up.
-DropFileWrite WriteDropFileBytes(const DropFileFormat& f, frame::DoorState& s, std::string_view board,
-                                 const WriteFacts& now);
+DropFileWrite WriteDropFileBytes(const DropFileFormat& f, frame::DoorState& s, DropFileFields& own,
+                                 std::string_view board, const WriteFacts& now);
 
 }  // namespace door

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 #include "tests/support/ordinary_user.h"
 
@@ -108,13 +109,13 @@ TEST_P(DropFileFormatTest, TooShortIsRefusedNamingWhatIsMissingBeforeAnyPortOpen
 }
 
 TEST_P(DropFileFormatTest, AMissingOrUnreadableFileEndsTheStartWithItsName) {
-  t().door.st.DropFilePath = dir_ + "/" + expected_->sample;
-  t().door.st.BoardType = GetParam();
+  door::DropFields(t().door).DropFilePath = dir_ + "/" + expected_->sample;
+  door::DropFields(t().door).BoardType = GetParam();
   EXPECT_FALSE(Reads());
   EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not find ( " + dir_ + "/" + expected_->sample + " )!");
 
-  t().door.st.DropFilePath = dir_;  // a folder where the file should be
+  door::DropFields(t().door).DropFilePath = dir_;  // a folder where the file should be
   EXPECT_FALSE(Reads());
   EXPECT_EQ(ended.status, frame::kExitDropFile);
   EXPECT_EQ(ended.message, "Could not read ( " + dir_ + " ): is a folder");
@@ -153,13 +154,14 @@ TEST_P(DropFileFormatTest, RoundTripKeepsLineEndsModeAndTheBoardsLaterLines) {
     ASSERT_TRUE(Reads()) << ended.message;
     EXPECT_EQ(t().door.st.BaudRate, 1) << "the samples are local logons";
     const auto& s = t().door.st;
-    std::string read = s.UserName + "|" + s.City + "|" + std::to_string(s.DropMinutesLeft) + "|" +
+    const auto& own = door::DropFields(t().door);
+    std::string read = s.UserName + "|" + s.City + "|" + std::to_string(own.DropMinutesLeft) + "|" +
                        std::to_string(s.SecurityLevel) + "|" + std::to_string(s.ByteLimit) + "|" +
                        std::to_string(s.NodeNumber);
     if (readAs.empty()) readAs = read;
     EXPECT_EQ(read, readAs);
     EXPECT_FALSE(s.UserName.empty());
-    MinutesLeftNow(t().door.st.DropMinutesLeft);
+    MinutesLeftNow(door::DropFields(t().door).DropMinutesLeft);
     ASSERT_TRUE(Writes()) << writeFailure;
     std::string out = Contents();
     struct stat st {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
 #include "frame/door_state.h"
 
@@ -16,11 +17,13 @@ inline void RunOn(const uint8_t* data, size_t size, const char* boardType) {
   if (!format) __builtin_trap();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   frame::DoorState s;
-  s.BoardType = boardType;
+  door::DropFileFields own;
+  own.BoardType = boardType;
   s.BaudRate = 0;
-  door::DropFileRead read = door::ParseDropFile(*format, bytes, s, door::LineFacts{});
+  door::DropFileRead read = door::ParseDropFile(*format, bytes, s, own, door::LineFacts{});
   if (!read.problem.empty()) return;  // a refused file: an expected end
-  (void)door::WriteDropFileBytes(*format, s, bytes, door::WriteFacts{s.DropMinutesLeft, s.BaudRate != 1});
+  (void)door::WriteDropFileBytes(*format, s, own, bytes,
+                                 door::WriteFacts{own.DropMinutesLeft, s.BaudRate != 1});
 }
 
 }  // namespace door_fuzz

@@ -38,7 +38,9 @@ std::span<const RecordField> Pcboard14Layout();
 std::span<const RecordField> Pcboard12Layout();
 
 // A record field of a layout read into the state, and written back from it, by its kind.
-void ReadRecordField(frame::DoorState& s, std::string_view record, const RecordField& field);
-void WriteRecordField(const frame::DoorState& s, std::string& record, const RecordField& field);
+void ReadRecordField(frame::DoorState& s, DropFileFields& own, std::string_view record,
+                     const RecordField& field);
+void WriteRecordField(const frame::DoorState& s, const DropFileFields& own, std::string& record,
+                      const RecordField& field);
 
 }  // namespace door

@@ -137,63 +137,79 @@ std::string FixedOut(const std::string& field, int width) {
   return out;
 }
 
-void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item) {
+void ReadItem(frame::DoorState& s, DropFileFields& own, const DropLines& file, const LineItem& item) {
   const std::string& line = file.Line(item.line);
   if (item.read == ItemRead::kText || item.read == ItemRead::kWhole) {
     std::string text = item.read == ItemRead::kWhole ? line : TextItem(line);
-    if (auto* p = std::get_if<std::string frame::DoorState::*>(&item.field)) {
-      if (item.width > 0)
-        SetFixed(s.**p, text, item.width);
-      else
-        s.** p = std::move(text);
-    }
+    std::visit(
+        [&](auto ref) {
+          using R = decltype(ref);
+          if constexpr (!std::is_same_v<R, std::monostate>) {
+            auto& field = FieldAt(s, own, ref);
+            if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, std::string>) {
+              if (item.width > 0)
+                SetFixed(field, text, item.width);
+              else
+                field = std::move(text);
+            }
+          }
+        },
+        item.field);
     return;
   }
   if (item.read != ItemRead::kNumber) return;
-  StoreNumber(s, item.field, NumberItem(line));
+  StoreNumber(s, own, item.field, NumberItem(line));
 }
 
-void StoreNumber(frame::DoorState& s, const FieldRef& field, double v) {
+void StoreNumber(frame::DoorState& s, DropFileFields& own, const FieldRef& field, double v) {
   std::visit(
       [&](auto ref) {
         using R = decltype(ref);
-        if constexpr (std::is_same_v<R, int frame::DoorState::*>)
-          s.*ref = WholeNumber(v);
-        else if constexpr (std::is_same_v<R, int16_t frame::DoorState::*>)
-          s.*ref = Int16Of(v);
-        else if constexpr (std::is_same_v<R, double frame::DoorState::*>)
-          s.*ref = v;
+        if constexpr (!std::is_same_v<R, std::monostate>) {
+          auto& field = FieldAt(s, own, ref);
+          using T = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<T, int>)
+            field = WholeNumber(v);
+          else if constexpr (std::is_same_v<T, int16_t>)
+            field = Int16Of(v);
+          else if constexpr (std::is_same_v<T, double>)
+            field = v;
+        }
       },
       field);
 }
 
-std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::string_view lineEnd) {
+std::string WriteItem(const frame::DoorState& s, const DropFileFields& own, const LineItem& item,
+                      std::string_view lineEnd) {
   return std::visit(
       [&](auto ref) -> std::string {
         using R = decltype(ref);
         if constexpr (std::is_same_v<R, std::monostate>) {
           return std::string(lineEnd);
-        } else if constexpr (std::is_same_v<R, std::string frame::DoorState::*>) {
-          const std::string& text = s.*ref;
-          return (item.width > 0 ? FixedOut(text, item.width) : text) + std::string(lineEnd);
         } else {
-          // Whole fields keep every digit (a float would round a big record number).
-          return NumberText(static_cast<double>(s.*ref), true, lineEnd);
+          const auto& field = FieldAt(s, own, ref);
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, std::string>) {
+            const std::string& text = field;
+            return (item.width > 0 ? FixedOut(text, item.width) : text) + std::string(lineEnd);
+          } else {
+            // Whole fields keep every digit (a float would round a big record number).
+            return NumberText(static_cast<double>(field), true, lineEnd);
+          }
         }
       },
       item.field);
 }
 
-std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
-                       const std::function<std::string(const LineItem&)>& special) {
+std::string WriteLines(const frame::DoorState& s, const DropFileFields& own, std::span<const LineItem> layout,
+                       std::string_view lineEnd, const std::function<std::string(const LineItem&)>& special) {
   std::string out;
   for (const LineItem& item : layout)
-    out +=
-        item.write == ItemWrite::kField ? WriteItem(s, item, lineEnd) : special(item) + std::string(lineEnd);
+    out += item.write == ItemWrite::kField ? WriteItem(s, own, item, lineEnd)
+                                           : special(item) + std::string(lineEnd);
   return out;
 }
 
-void NodeOneDefaults(frame::DoorState& s) {
+void NodeOneDefaults(frame::DoorState& s, DropFileFields&) {
   s.PageBell = 0;
   s.CallerAlarm = 0;
   s.NodeNumber = 1;

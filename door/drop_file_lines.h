@@ -8,9 +8,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "door/drop_file_fields.h"
 #include "frame/door_state.h"
 
 namespace door {
@@ -73,8 +75,20 @@ enum class ItemWrite {
   kSpecial,  // written by the format's own code
 };
 static_assert(sizeof(int) == sizeof(int32_t), "int fields hold the 32-bit numbers");
-using FieldRef = std::variant<std::monostate, std::string frame::DoorState::*, int frame::DoorState::*,
-                              int16_t frame::DoorState::*, double frame::DoorState::*>;
+// A field of the record every layer shares or of door/'s own.
+using FieldRef =
+    std::variant<std::monostate, std::string frame::DoorState::*, int frame::DoorState::*,
+                 int16_t frame::DoorState::*, double frame::DoorState::*, std::string DropFileFields::*,
+                 int DropFileFields::*, int16_t DropFileFields::*, double DropFileFields::*>;
+// The field a reference names, in the shared record or in door/'s own.
+template <typename T, typename C, typename State, typename Own>
+auto& FieldAt(State& s, Own& own, T C::*ref) {
+  if constexpr (std::is_same_v<C, frame::DoorState>)
+    return s.*ref;
+  else
+    return own.*ref;
+}
+
 struct LineItem {
   int line;
   const char* content;
@@ -84,16 +98,17 @@ struct LineItem {
   int width = 0;  // fixed-width text fields
 };
 
-void ReadItem(frame::DoorState& s, const DropLines& file, const LineItem& item);
-std::string WriteItem(const frame::DoorState& s, const LineItem& item, std::string_view lineEnd);
+void ReadItem(frame::DoorState& s, DropFileFields& own, const DropLines& file, const LineItem& item);
+std::string WriteItem(const frame::DoorState& s, const DropFileFields& own, const LineItem& item,
+                      std::string_view lineEnd);
 // The lines of a layout in order: fields by WriteItem, the others by the format's own code
 // (which returns the line without its end).
-std::string WriteLines(const frame::DoorState& s, std::span<const LineItem> layout, std::string_view lineEnd,
-                       const std::function<std::string(const LineItem&)>& special);
+std::string WriteLines(const frame::DoorState& s, const DropFileFields& own, std::span<const LineItem> layout,
+                       std::string_view lineEnd, const std::function<std::string(const LineItem&)>& special);
 // A number into a numeric field of the state: whole fields rounded and clamped.
-void StoreNumber(frame::DoorState& s, const FieldRef& field, double value);
+void StoreNumber(frame::DoorState& s, DropFileFields& own, const FieldRef& field, double value);
 
 // The defaults of the readers whose files carry no flags and no node: bell and alarm off, node 1.
-void NodeOneDefaults(frame::DoorState& s);
+void NodeOneDefaults(frame::DoorState& s, DropFileFields& own);
 
 }  // namespace door

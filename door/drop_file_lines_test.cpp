@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "door/drop_file_fields.h"
+
 namespace door {
 namespace {
 
@@ -107,24 +109,26 @@ TEST(DropLines, WholeNumbersAreRoundedAndClampedIntoTheField) {
 
 TEST(DropLines, ItemsGoIntoTheirFieldsAndComeBackInNumberText) {
   frame::DoorState s;
+  DropFileFields own;
   DropLines f = SplitDropLines("Springfield, IL\r\n 110 \r\nN\r\n1E10\r\n");
   const LineItem city{1, "city", ItemRead::kWhole, ItemWrite::kField, &frame::DoorState::City, 24};
   const LineItem level{2, "level", ItemRead::kNumber, ItemWrite::kField, &frame::DoorState::SecurityLevel};
-  const LineItem expert{3, "expert", ItemRead::kText, ItemWrite::kField, &frame::DoorState::ExpertFlag, 1};
+  const LineItem expert{3, "expert", ItemRead::kText, ItemWrite::kField, &DropFileFields::ExpertFlag, 1};
   const LineItem bytes{4, "bytes", ItemRead::kNumber, ItemWrite::kField, &frame::DoorState::DownloadBytes};
-  for (const auto* item : {&city, &level, &expert, &bytes}) ReadItem(s, f, *item);
+  for (const auto* item : {&city, &level, &expert, &bytes}) ReadItem(s, own, f, *item);
   EXPECT_EQ(s.City, "Springfield, IL         ");
   EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.ExpertFlag, "N");
-  EXPECT_EQ(WriteItem(s, city, "\n"), "Springfield, IL         \n");
-  EXPECT_EQ(WriteItem(s, level, "\r\n"), " 110 \r\n");
-  EXPECT_EQ(WriteItem(s, bytes, "\r\n"), " 10000000000 \r\n");
+  EXPECT_EQ(own.ExpertFlag, "N");
+  EXPECT_EQ(WriteItem(s, own, city, "\n"), "Springfield, IL         \n");
+  EXPECT_EQ(WriteItem(s, own, level, "\r\n"), " 110 \r\n");
+  EXPECT_EQ(WriteItem(s, own, bytes, "\r\n"), " 10000000000 \r\n");
 }
 
 TEST(DropLines, AFieldNoReaderFilledIsWrittenAsItsNuls) {
   frame::DoorState s;
-  const LineItem protocol{1, "protocol", ItemRead::kText, ItemWrite::kField, &frame::DoorState::Protocol, 5};
-  EXPECT_EQ(WriteItem(s, protocol, "\r\n"), std::string(5, '\0') + "\r\n");
+  DropFileFields own;
+  const LineItem protocol{1, "protocol", ItemRead::kText, ItemWrite::kField, &DropFileFields::Protocol, 5};
+  EXPECT_EQ(WriteItem(s, own, protocol, "\r\n"), std::string(5, '\0') + "\r\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "door/drop_file_rules.h"
 
+#include <any>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "door/drop_file_fields.h"
 #include "door/open_serial_port.h"
 #include "files/paths.h"
 #include "frame/door.h"
@@ -14,34 +16,45 @@
 
 namespace door {
 
-void SplitUserName(frame::DoorState& s) {
+DropFileFields& DropFields(frame::Door& d) {
+  if (!d.dropFields.has_value()) d.dropFields.emplace<DropFileFields>();
+  return *std::any_cast<DropFileFields>(&d.dropFields);
+}
+
+const DropFileFields& DropFields(const frame::Door& d) {
+  static const DropFileFields kDefaults;
+  const auto* own = std::any_cast<DropFileFields>(&d.dropFields);
+  return own ? *own : kDefaults;
+}
+
+void SplitUserName(frame::DoorState& s, DropFileFields& own) {
   auto p = s.UserName.find(' ');
   if (p == std::string::npos) {
     s.UserFirstName = s.UserName;
     return;
   }
   s.UserFirstName = s.UserName.substr(0, p);
-  s.UserLastName = s.UserName.substr(p + 1);
+  own.UserLastName = s.UserName.substr(p + 1);
 }
 
 void DropFilePresenceTest(frame::Door& d) {
-  if (files::FileExists(d.st.DropFilePath)) return;
-  frame::EndWithMessage(d, frame::kExitDropFile, "Could not find ( " + d.st.DropFilePath + " )!");
+  if (files::FileExists(DropFields(d).DropFilePath)) return;
+  frame::EndWithMessage(d, frame::kExitDropFile, "Could not find ( " + DropFields(d).DropFilePath + " )!");
 }
 
 void BeginDropFileRead(frame::Door& d) {
-  d.st.DataBits = 8;
-  d.st.SysopName = d.st.SysopFirstName + " " + d.st.SysopLastName;
+  DropFields(d).DataBits = 8;
+  d.st.SysopName = DropFields(d).SysopFirstName + " " + DropFields(d).SysopLastName;
   DropFilePresenceTest(d);
 }
 
-void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::DoorState&)) {
+void CompleteDoorState(frame::Door& d, void (*readerDefaults)(frame::DoorState&, DropFileFields&)) {
   if (d.st.BaudRate != 1) {
     OpenSerialPort(d, d.IrqOption, d.AddrOption);
     d.startedRemote = true;
   }
-  line::StartTimeAccount(d.minutes, d.st.DropMinutesLeft);
-  if (readerDefaults) readerDefaults(d.st);
+  line::StartTimeAccount(d.minutes, DropFields(d).DropMinutesLeft);
+  if (readerDefaults) readerDefaults(d.st, DropFields(d));
   d.st.ForeColour = 7;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/drop_file_fields.h"
 #include "door/scratch_folder.h"
 #include "frame/exit_status.h"
 #include "tests/support/fakes.h"
@@ -27,10 +28,10 @@ TEST(SplitUserName, Table) {
   for (const auto& c : cases) {
     TestDoor t;
     t.door.st.UserName = c.name;
-    t.door.st.UserLastName = "(kept)";
-    SplitUserName(t.door.st);
+    door::DropFields(t.door).UserLastName = "(kept)";
+    SplitUserName(t.door.st, door::DropFields(t.door));
     EXPECT_EQ(t.door.st.UserFirstName, c.first) << c.name;
-    EXPECT_EQ(t.door.st.UserLastName, c.last) << c.name;
+    EXPECT_EQ(door::DropFields(t.door).UserLastName, c.last) << c.name;
   }
 }
 
@@ -68,11 +69,11 @@ TEST(DropFilePresenceTest, MissingFileEndsTheProgram) {
   ScratchFolder folder;
   ScratchFolder::Write("DOOR.SYS", "x\r\n");
   TestDoor t;
-  t.door.st.DropFilePath = "DOOR.SYS";
+  door::DropFields(t.door).DropFilePath = "DOOR.SYS";
   EXPECT_EQ(testing_support::ExitStatusOf([&] { DropFilePresenceTest(t.door); }), -1);
 
   std::filesystem::create_directory("sub");
-  t.door.st.DropFilePath = "sub/DOOR.SYS";
+  door::DropFields(t.door).DropFilePath = "sub/DOOR.SYS";
   try {
     DropFilePresenceTest(t.door);
     FAIL() << "a missing drop file must end the program";
@@ -82,7 +83,7 @@ TEST(DropFilePresenceTest, MissingFileEndsTheProgram) {
   }
 }
 
-void SetColourThree(frame::DoorState& s) {
+void SetColourThree(frame::DoorState& s, DropFileFields&) {
   s.ForeColour = 3;
   s.NodeNumber = 9;
 }

@@ -1,6 +1,7 @@
 #include "door/local_login.h"
 
 #include "console/windows.h"
+#include "door/drop_file_fields.h"
 #include "door/drop_file_rules.h"
 #include "frame/door.h"
 #include "frame/exit_status.h"
@@ -46,13 +47,13 @@ std::string EditLine(frame::Door& d) {
   }
 }
 
-void LocalDefaults(frame::DoorState& s) {
+void LocalDefaults(frame::DoorState& s, DropFileFields& own) {
   s.PageBell = -1;
   s.CallerAlarm = -1;
-  s.DisplayOn = 0;
+  own.DisplayOn = 0;
   s.PrinterOn = 0;
   s.NodeNumber = 1;
-  s.Conference = 0;
+  own.Conference = 0;
 }
 
 }  // namespace
@@ -69,29 +70,30 @@ std::string ConsoleInput(frame::Door& d, const std::string& prompt, int colour) 
 
 void LocalLogin(frame::Door& d) {
   auto& s = d.st;
+  auto& own = DropFields(d);
   // Without a sysop terminal nobody can answer the questions; waiting would hang a script.
   if (!d.pf.terminal.Attached()) {
     frame::EndWithMessage(d, frame::kExitUsage,
                           "Local mode needs the sysop's terminal to ask for the player's name!");
   }
-  s.DataBits = 8;
-  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  own.DataBits = 8;
+  s.SysopName = own.SysopFirstName + " " + own.SysopLastName;
   s.BaudRate = 1;
-  s.MessageNumber = 0;
+  own.MessageNumber = 0;
   s.ByteLimit = 999;
-  frame::AssignFixed(s.LogonTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
-  s.MinutesUsed = 0;
-  s.UserRecordNumber = 0;
+  frame::AssignFixed(own.LogonTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+  own.MinutesUsed = 0;
+  own.UserRecordNumber = 0;
 
   SPLASH_MUST(console::WinClear(d.win, 1));
   SPLASH_MUST(console::WinClear(d.win, 2));
   s.CurrentWindow = 1;
   s.UserName = text::UpperAscii(ConsoleInput(d, "Please enter your full complete name", 14));
-  SplitUserName(s);
+  SplitUserName(s, own);
   std::string ansi = ConsoleInput(d, "Do you want ANSI graphics (Y/N)", 10);
   s.GraphicsMode = (!ansi.empty() && (ansi[0] == 'Y' || ansi[0] == 'y')) ? 1 : 0;
 
-  s.DropMinutesLeft = 500;
+  own.DropMinutesLeft = 500;
   s.ComPort = 0;
   // The 500 minutes count from here, after the second answer.
   CompleteDoorState(d, LocalDefaults);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/drop_file_fields.h"
 #include "frame/exit_status.h"
 #include "tests/support/fakes.h"
 
@@ -19,7 +20,7 @@ struct LoginDoor : TestDoor {
   LoginDoor() {
     door.st.UserName.clear();
     door.st.UserFirstName.clear();
-    door.st.UserLastName.clear();
+    door::DropFields(door).UserLastName.clear();
     door.st.SysopName.clear();
     door.st.BaudRate = 0;
     door.st.NodeNumber = 0;
@@ -33,26 +34,27 @@ TEST(LocalLogin, FillsTheCallerAndLineFields) {
   t.terminal.Keys("john smith\ry\r");
   LocalLogin(t.door);
   const auto& s = t.door.st;
-  EXPECT_EQ(s.DataBits, 8);
+  const auto& own = door::DropFields(t.door);
+  EXPECT_EQ(own.DataBits, 8);
   EXPECT_EQ(s.SysopName, "Bob Jones");
   EXPECT_EQ(s.BaudRate, 1);
   EXPECT_EQ(s.ComPort, 0);
-  EXPECT_EQ(s.MessageNumber, 0);
+  EXPECT_EQ(own.MessageNumber, 0);
   EXPECT_EQ(s.ByteLimit, 999);
-  EXPECT_EQ(s.LogonTime, "14:05");
-  EXPECT_EQ(s.MinutesUsed, 0);
-  EXPECT_EQ(s.UserRecordNumber, 0);
+  EXPECT_EQ(own.LogonTime, "14:05");
+  EXPECT_EQ(own.MinutesUsed, 0);
+  EXPECT_EQ(own.UserRecordNumber, 0);
   EXPECT_EQ(s.UserName, "JOHN SMITH");
   EXPECT_EQ(s.UserFirstName, "JOHN");
-  EXPECT_EQ(s.UserLastName, "SMITH");
+  EXPECT_EQ(own.UserLastName, "SMITH");
   EXPECT_EQ(s.GraphicsMode, 1);
-  EXPECT_EQ(s.DropMinutesLeft, 500);
+  EXPECT_EQ(own.DropMinutesLeft, 500);
   EXPECT_EQ(s.PageBell, -1);
   EXPECT_EQ(s.CallerAlarm, -1);
-  EXPECT_EQ(s.DisplayOn, 0);
+  EXPECT_EQ(own.DisplayOn, 0);
   EXPECT_EQ(s.PrinterOn, 0);
   EXPECT_EQ(s.NodeNumber, 1);
-  EXPECT_EQ(s.Conference, 0);
+  EXPECT_EQ(own.Conference, 0);
   EXPECT_EQ(s.ForeColour, 7);
   EXPECT_FALSE(t.door.startedRemote);
   EXPECT_EQ(s.City, frame::FixedText(24)) << "fields no one fills stay NUL";
@@ -85,7 +87,7 @@ TEST(LocalLogin, NameAnswers) {
     LocalLogin(t.door);
     EXPECT_EQ(t.door.st.UserName, c.userName) << c.typed;
     EXPECT_EQ(t.door.st.UserFirstName, c.first) << c.typed;
-    EXPECT_EQ(t.door.st.UserLastName, c.last) << c.typed;
+    EXPECT_EQ(door::DropFields(t.door).UserLastName, c.last) << c.typed;
     EXPECT_EQ(t.door.st.GraphicsMode, 0) << c.typed;
     EXPECT_TRUE(t.terminal.keys.empty()) << c.typed << ": every answer read, nothing more";
   }
@@ -150,7 +152,7 @@ TEST(LocalLogin, TimeCountsFromTheSecondAnswer) {
     LocalLogin(t.door);
     EXPECT_EQ(t.door.st.EndMinute, c.endMinute);
     EXPECT_EQ(t.door.st.MinutesLeft, 500);
-    EXPECT_EQ(t.door.st.LogonTime, "23:00");
+    EXPECT_EQ(door::DropFields(t.door).LogonTime, "23:00");
   }
 }
 

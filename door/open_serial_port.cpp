@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "door/drop_file_fields.h"
 #include "frame/door.h"
 #include "frame/exit_status.h"
 #include "output/output_primitives.h"
@@ -67,11 +68,11 @@ void OpenSerialPort(frame::Door& d, const std::string& irqOption, const std::str
   }
 
   int parity = 0, stopBits = 0, dataBits = 0;
-  if (d.st.DataBits == 7) {
+  if (DropFields(d).DataBits == 7) {
     parity = 2;
     stopBits = 1;
     dataBits = 7;
-  } else if (d.st.DataBits == 8) {
+  } else if (DropFields(d).DataBits == 8) {
     parity = 0;
     stopBits = 1;
     dataBits = 8;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "door/drop_file_fields.h"
 #include "frame/exit_status.h"
 #include "line/wait.h"
 #include "platform/signals.h"
@@ -25,7 +26,7 @@ struct Remote : TestDoor {
   Remote(int port, int32_t speed, int dataBits) {
     door.st.ComPort = port;
     door.st.BaudRate = speed;
-    door.st.DataBits = dataBits;
+    door::DropFields(door).DataBits = dataBits;
   }
   // Runs the opening; returns the message of the ending it caused, or "" when it returned.
   std::string Open(const std::string& irq = "", const std::string& addr = "") {
@@ -107,7 +108,7 @@ TEST(OpenSerialPort, ALineThatDoesNotOpenIsNamedWithItsReason) {
     TestDoor t(lines);
     t.door.st.ComPort = 2;
     t.door.st.BaudRate = 19200;
-    t.door.st.DataBits = 8;
+    door::DropFields(t.door).DataBits = 8;
     try {
       OpenSerialPort(t.door, "", "");
       ADD_FAILURE() << c.name << ": opened";

@@ -17,6 +17,7 @@ namespace {
 
 using K = RecordKind;
 using S = frame::DoorState;
+using O = DropFileFields;
 
 // Version 14.
 constexpr int kDisplay = 0, kPrinter = 2, kPageBell = 4, kCallerAlarm = 6, kSysopFlag = 8;
@@ -25,7 +26,7 @@ constexpr int kGraphics14 = 11, kPortSpeed = 13, kConnectSpeed = 18, kCredit = 7
 constexpr int kSpeed12 = 10, kGraphics12 = 56, kSeconds12 = 76;
 
 const std::array<RecordField, 18> kFields14{{
-    {kDisplay, 2, K::kFlagText, "display on", true, &S::DisplayOn},
+    {kDisplay, 2, K::kFlagText, "display on", true, &O::DisplayOn},
     {kPrinter, 2, K::kFlagText, "printer on", true, &S::PrinterOn},
     {kPageBell, 2, K::kFlagText, "page bell", true, &S::PageBell},
     {kCallerAlarm, 2, K::kFlagText, "caller alarm", true, &S::CallerAlarm},
@@ -33,20 +34,20 @@ const std::array<RecordField, 18> kFields14{{
     {kGraphics14, 1, K::kText, "graphics", false},
     {kPortSpeed, 5, K::kText, "port speed", false},
     {kConnectSpeed, 5, K::kText, "connect speed", false},
-    {23, 2, K::kInt16, "user record number", false, &S::UserRecordNumber},
-    {40, 12, K::kText, "password", true, &S::Password},
+    {23, 2, K::kInt16, "user record number", false, &O::UserRecordNumber},
+    {40, 12, K::kText, "password", true, &O::Password},
     {63, 2, K::kInt16, "allowed download size", false, &S::ByteLimit},
-    {65, 1, K::kByte, "conference", false, &S::Conference},
+    {65, 1, K::kByte, "conference", false, &O::Conference},
     {kCredit, 2, K::kInt16, "credit minutes", true},
     {84, 25, K::kPaddedText, "caller's name", false, &S::UserName},
-    {109, 2, K::kInt16, "minutes remaining", false, &S::DropMinutesLeft},
+    {109, 2, K::kInt16, "minutes remaining", false, &O::DropMinutesLeft},
     {111, 1, K::kByte, "node number", false, &S::NodeNumber},
-    {121, 4, K::kInt32, "memorized message number", true, &S::MessageNumber},
+    {121, 4, K::kInt32, "memorized message number", true, &O::MessageNumber},
     {kPortDigit, 1, K::kText, "port digit", false},
 }};
 
 const std::array<RecordField, 10> kFields12{{
-    {kDisplay, 2, K::kFlagText, "display on", true, &S::DisplayOn},
+    {kDisplay, 2, K::kFlagText, "display on", true, &O::DisplayOn},
     {kPrinter, 2, K::kFlagText, "printer on", true, &S::PrinterOn},
     {kPageBell, 2, K::kFlagText, "page bell", true, &S::PageBell},
     {kCallerAlarm, 2, K::kFlagText, "caller alarm", true, &S::CallerAlarm},
@@ -54,7 +55,7 @@ const std::array<RecordField, 10> kFields12{{
     {kSpeed12, 4, K::kText, "speed", false},
     {14, 27, K::kPaddedText, "caller's name", false, &S::UserName},
     {kGraphics12, 2, K::kText, "graphics", false},
-    {70, 2, K::kInt16, "user record number", false, &S::UserRecordNumber},
+    {70, 2, K::kInt16, "user record number", false, &O::UserRecordNumber},
     {kSeconds12, 4, K::kReal, "seconds remaining", true},
 }};
 
@@ -90,20 +91,20 @@ std::string SysopFlag(const S& s) {
   return " ";
 }
 
-void LocalWhenNoPort(S& s) {
-  if (s.PortName == "COM0:" || s.PortName == "COM :") {
+void LocalWhenNoPort(S& s, const O& own) {
+  if (own.PortName == "COM0:" || own.PortName == "COM :") {
     s.BaudRate = 1;
     s.ComPort = 0;
   }
 }
 
-void ReadFields(S& s, std::string_view r, std::span<const RecordField> fields) {
-  for (const RecordField& f : fields) ReadRecordField(s, r, f);
+void ReadFields(S& s, O& own, std::string_view r, std::span<const RecordField> fields) {
+  for (const RecordField& f : fields) ReadRecordField(s, own, r, f);
 }
 
 // The fields written back from the state as they are; the others by the format's own code.
 template <typename Special>
-std::string WriteFields(const S& s, const DropLines& board, std::span<const RecordField> fields,
+std::string WriteFields(const S& s, const O& own, const DropLines& board, std::span<const RecordField> fields,
                         Special special) {
   std::string r = board.raw;
   for (const RecordField& f : fields) {
@@ -111,7 +112,7 @@ std::string WriteFields(const S& s, const DropLines& board, std::span<const Reco
     if (std::holds_alternative<std::monostate>(f.field))
       special(r, f);
     else
-      WriteRecordField(s, r, f);
+      WriteRecordField(s, own, r, f);
   }
   return r;
 }
@@ -121,13 +122,26 @@ std::string WriteFields(const S& s, const DropLines& board, std::span<const Reco
 std::span<const RecordField> Pcboard14Layout() { return kFields14; }
 std::span<const RecordField> Pcboard12Layout() { return kFields12; }
 
-void ReadRecordField(S& s, std::string_view r, const RecordField& f) {
+void ReadRecordField(S& s, O& own, std::string_view r, const RecordField& f) {
   if (std::holds_alternative<std::monostate>(f.field)) return;
-  if (auto* p = std::get_if<std::string S::*>(&f.field)) {
+  std::string* text = std::visit(
+      [&](auto ref) -> std::string* {
+        if constexpr (std::is_same_v<decltype(ref), std::monostate>) {
+          return nullptr;
+        } else {
+          auto& field = FieldAt(s, own, ref);
+          if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, std::string>)
+            return &field;
+          else
+            return nullptr;
+        }
+      },
+      f.field);
+  if (text) {
     if (f.kind == K::kPaddedText)
-      s.** p = text::TrimRight(Text(r, f.offset, f.size));
+      *text = text::TrimRight(Text(r, f.offset, f.size));
     else
-      SetFixed(s.**p, Text(r, f.offset, f.size), f.size);
+      SetFixed(*text, Text(r, f.offset, f.size), f.size);
     return;
   }
   double v = 0;
@@ -152,19 +166,20 @@ void ReadRecordField(S& s, std::string_view r, const RecordField& f) {
       v = TextValue(Text(r, f.offset, f.size));
       break;
   }
-  StoreNumber(s, f.field, v);
+  StoreNumber(s, own, f.field, v);
 }
 
-void WriteRecordField(const S& s, std::string& r, const RecordField& f) {
+void WriteRecordField(const S& s, const O& own, std::string& r, const RecordField& f) {
   std::visit(
       [&](auto ref) {
         using R = decltype(ref);
         if constexpr (std::is_same_v<R, std::monostate>) {
           return;
-        } else if constexpr (std::is_same_v<R, std::string S::*>) {
-          PutText(r, f.offset, f.size, s.*ref);
+        } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(FieldAt(s, own, ref))>,
+                                            std::string>) {
+          PutText(r, f.offset, f.size, FieldAt(s, own, ref));
         } else {
-          double v = static_cast<double>(s.*ref);
+          double v = static_cast<double>(FieldAt(s, own, ref));
           switch (f.kind) {
             // "-1" or "0 ": the value without a leading blank, left-aligned.
             case K::kFlagText:
@@ -190,20 +205,20 @@ void WriteRecordField(const S& s, std::string& r, const RecordField& f) {
       f.field);
 }
 
-DropFileRead ParsePcboardSys14(const DropLines& file, S& s, const LineFacts&) {
+DropFileRead ParsePcboardSys14(const DropLines& file, S& s, O& own, const LineFacts&) {
   std::string_view r = file.raw;
-  ReadFields(s, r, kFields14);
+  ReadFields(s, own, r, kFields14);
   int32_t speed = WholeNumber(TextValue(Text(r, kPortSpeed, 5)));
   if (speed == 0) speed = WholeNumber(TextValue(Text(r, kConnectSpeed, 5)));
   s.BaudRate = r[kConnectSpeed] == 'L' ? 1 : speed;
   char digit = r[kPortDigit];
-  s.PortName = std::string("COM") + digit + ":";
-  SplitUserName(s);
+  own.PortName = std::string("COM") + digit + ":";
+  SplitUserName(s, own);
   s.GraphicsMode = r[kGraphics14] == 'Y' ? 1 : 0;
-  if (r[kGraphics14] == '7') s.DataBits = 7;
+  if (r[kGraphics14] == '7') own.DataBits = 7;
   // Each port digit names its own line: a caller on COM3 must not be served on another node's port.
   s.ComPort = digit >= '1' && digit <= '8' ? digit - '0' : 2;
-  LocalWhenNoPort(s);
+  LocalWhenNoPort(s, own);
   RaiseSysopFlags(s, Text(r, kSysopFlag, 1));
   return {};
 }
@@ -211,33 +226,33 @@ DropFileRead ParsePcboardSys14(const DropLines& file, S& s, const LineFacts&) {
 namespace {
 
 // The version-12 record tells nothing of its port: the board type does (PCB121, PCB122).
-DropFileRead ParsePcboardSys12(const DropLines& file, S& s, std::string_view portName) {
+DropFileRead ParsePcboardSys12(const DropLines& file, S& s, O& own, std::string_view portName) {
   std::string_view r = file.raw;
-  ReadFields(s, r, kFields12);
+  ReadFields(s, own, r, kFields12);
   std::string_view speed = Text(r, kSpeed12, 4);
   s.BaudRate = speed[0] == 'L' ? 1 : WholeNumber(TextValue(speed));
-  s.PortName = portName;
-  SplitUserName(s);
+  own.PortName = portName;
+  SplitUserName(s, own);
   s.GraphicsMode = text::TrimRight(Text(r, kGraphics12, 2)) == "Y" ? 1 : 0;
-  s.DropMinutesLeft = WholeNumber(std::floor(RealAt(r, kSeconds12) / 60.0));
-  s.ComPort = s.PortName == "COM1:" ? 1 : 2;
-  LocalWhenNoPort(s);
+  own.DropMinutesLeft = WholeNumber(std::floor(RealAt(r, kSeconds12) / 60.0));
+  s.ComPort = own.PortName == "COM1:" ? 1 : 2;
+  LocalWhenNoPort(s, own);
   RaiseSysopFlags(s, text::TrimRight(Text(r, kSysopFlag, 2)));
   return {};
 }
 
 }  // namespace
 
-DropFileRead ParsePcboardSys121(const DropLines& file, S& s, const LineFacts&) {
-  return ParsePcboardSys12(file, s, "COM1:");
+DropFileRead ParsePcboardSys121(const DropLines& file, S& s, O& own, const LineFacts&) {
+  return ParsePcboardSys12(file, s, own, "COM1:");
 }
 
-DropFileRead ParsePcboardSys122(const DropLines& file, S& s, const LineFacts&) {
-  return ParsePcboardSys12(file, s, "COM2:");
+DropFileRead ParsePcboardSys122(const DropLines& file, S& s, O& own, const LineFacts&) {
+  return ParsePcboardSys12(file, s, own, "COM2:");
 }
 
-std::string WritePcboardSys14(S& s, const DropLines& board, const WriteFacts&) {
-  return WriteFields(s, board, kFields14, [&](std::string& r, const RecordField& f) {
+std::string WritePcboardSys14(S& s, O& own, const DropLines& board, const WriteFacts&) {
+  return WriteFields(s, own, board, kFields14, [&](std::string& r, const RecordField& f) {
     if (f.offset == kSysopFlag) {
       PutText(r, f.offset, f.size, SysopFlag(s));
     } else {
@@ -248,11 +263,11 @@ std::string WritePcboardSys14(S& s, const DropLines& board, const WriteFacts&) {
   });
 }
 
-std::string WritePcboardSys12(S& s, const DropLines& board, const WriteFacts& now) {
+std::string WritePcboardSys12(S& s, O& own, const DropLines& board, const WriteFacts& now) {
   // The chat credit already moved EndMinute, so the minutes left hold it.
   s.MinutesLeft = now.minutesLeft;
   if (s.MinutesLeft <= 0) s.MinutesLeft = 0;
-  return WriteFields(s, board, kFields12, [&](std::string& r, const RecordField& f) {
+  return WriteFields(s, own, board, kFields12, [&](std::string& r, const RecordField& f) {
     if (f.offset == kSysopFlag)
       PutText(r, f.offset, f.size, SysopFlag(s));
     else  // seconds remaining

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <span>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_fixture.h"
 #include "door/drop_file_layouts.h"
 #include "door/drop_files.h"
@@ -60,27 +61,28 @@ TEST_F(PcboardSysTest, Version14ReadsItsFields) {
   Put14(Record14());
   ASSERT_TRUE(Reads()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   EXPECT_EQ(s.BaudRate, 2400);
-  EXPECT_EQ(s.PortName, "COM1:");
+  EXPECT_EQ(own.PortName, "COM1:");
   EXPECT_EQ(s.ComPort, 1);
-  EXPECT_EQ(s.Password, "SECRET      ");
-  EXPECT_EQ(s.MessageNumber, 123456);
+  EXPECT_EQ(own.Password, "SECRET      ");
+  EXPECT_EQ(own.MessageNumber, 123456);
   EXPECT_EQ(s.ByteLimit, 512);
-  EXPECT_EQ(s.UserRecordNumber, 1234);
+  EXPECT_EQ(own.UserRecordNumber, 1234);
   EXPECT_EQ(s.UserName, "MARY SMITH");
   EXPECT_EQ(s.UserFirstName, "MARY");
-  EXPECT_EQ(s.UserLastName, "SMITH");
+  EXPECT_EQ(own.UserLastName, "SMITH");
   EXPECT_EQ(s.GraphicsMode, 1);
-  EXPECT_EQ(s.DataBits, 8);
-  EXPECT_EQ(s.DropMinutesLeft, 45);
-  EXPECT_EQ(s.DisplayOn, -1);
+  EXPECT_EQ(own.DataBits, 8);
+  EXPECT_EQ(own.DropMinutesLeft, 45);
+  EXPECT_EQ(own.DisplayOn, -1);
   EXPECT_EQ(s.PrinterOn, 0);
   EXPECT_EQ(s.PageBell, 0);
   EXPECT_EQ(s.CallerAlarm, -1);
   EXPECT_EQ(s.SysopNext, -1);
   EXPECT_EQ(s.ExitToDos, 0);
   EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.Conference, 5);
+  EXPECT_EQ(own.Conference, 5);
   EXPECT_EQ(s.ForeColour, 7);
 }
 
@@ -126,7 +128,7 @@ TEST_F(PcboardSysTest, Version14NodeByteAndSysopFlag) {
   EXPECT_EQ(t().door.st.NodeNumber, 32);
   EXPECT_EQ(t().door.st.ExitToDos, -1);
   EXPECT_EQ(t().door.st.SysopNext, -1);
-  EXPECT_EQ(t().door.st.DisplayOn, 0);
+  EXPECT_EQ(door::DropFields(t().door).DisplayOn, 0);
   EXPECT_EQ(t().door.st.PrinterOn, 0);
 }
 
@@ -141,11 +143,12 @@ TEST_F(PcboardSysTest, Version14WriteBackChangesOnlyItsFieldsAndKeepsBytesAfterT
   Put14(r + extra);
   ASSERT_TRUE(Reads());
   auto& s = t().door.st;
-  s.PageBell = -1, s.CallerAlarm = 0, s.DisplayOn = 0, s.PrinterOn = -1;
+  auto& own = door::DropFields(t().door);
+  s.PageBell = -1, s.CallerAlarm = 0, own.DisplayOn = 0, s.PrinterOn = -1;
   s.SysopNext = -1, s.ExitToDos = -1;
   s.CreditMinutes = 12;
-  s.Password = "NEWPASS     ";
-  s.MessageNumber = -2;
+  own.Password = "NEWPASS     ";
+  own.MessageNumber = -2;
   ASSERT_TRUE(Writes());
 
   std::string want = r;
@@ -175,8 +178,9 @@ TEST_F(PcboardSysTest, WritersChangeOnlyTheFieldsTheLayoutMarks) {
       }
     Put("PCBOARD.SYS", c.record, c.type);
     auto& s = t().door.st;
-    s.DisplayOn = s.PrinterOn = s.PageBell = s.CallerAlarm = 7;
-    s.ExitToDos = -1, s.CreditMinutes = 99, s.Password = "CHANGED!!!!!", s.MessageNumber = 0x01020304;
+    auto& own = door::DropFields(t().door);
+    own.DisplayOn = s.PrinterOn = s.PageBell = s.CallerAlarm = 7;
+    s.ExitToDos = -1, s.CreditMinutes = 99, own.Password = "CHANGED!!!!!", own.MessageNumber = 0x01020304;
     MinutesLeftNow(77);
     ASSERT_TRUE(Writes()) << writeFailure;
     std::string out = Contents();
@@ -194,19 +198,20 @@ TEST_F(PcboardSysTest, Version12ReadsItsFields) {
   Put12(Record12());
   ASSERT_TRUE(Reads()) << ended.message;
   const auto& s = t().door.st;
+  const auto& own = door::DropFields(t().door);
   EXPECT_EQ(s.BaudRate, 9600);
-  EXPECT_EQ(s.PortName, "COM1:");
+  EXPECT_EQ(own.PortName, "COM1:");
   EXPECT_EQ(s.ComPort, 1);
-  EXPECT_EQ(s.UserRecordNumber, 77);
+  EXPECT_EQ(own.UserRecordNumber, 77);
   EXPECT_EQ(s.UserName, "JOHN Q PUBLIC");
   EXPECT_EQ(s.UserFirstName, "JOHN");
-  EXPECT_EQ(s.UserLastName, "Q PUBLIC");
+  EXPECT_EQ(own.UserLastName, "Q PUBLIC");
   EXPECT_EQ(s.GraphicsMode, 1);
-  EXPECT_EQ(s.DropMinutesLeft, 30);
+  EXPECT_EQ(own.DropMinutesLeft, 30);
   EXPECT_EQ(s.PrinterOn, -1);
   EXPECT_EQ(s.ExitToDos, -1);
   EXPECT_EQ(s.NodeNumber, 0);
-  EXPECT_EQ(s.Password, std::string(12, '\0'));
+  EXPECT_EQ(own.Password, std::string(12, '\0'));
 }
 
 TEST_F(PcboardSysTest, Version12PortFromTheBoardTypeAndLocalSpeed) {

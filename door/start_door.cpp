@@ -9,6 +9,7 @@
 
 #include "console/windows.h"
 #include "door/closing.h"
+#include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_file_rules.h"
@@ -78,7 +79,7 @@ bool TakeWord(std::string& line, std::string_view keyword) {
 
 // The configuration file's four lines into the state; empty when it serves, else what follows
 // "Configuration file ( name ) " in the message start-up ends with.
-std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
+std::string ReadConfiguration(frame::DoorState& s, DropFileFields& own, const std::string& name) {
   struct stat st {};
   if (stat(files::ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return "is a folder, not a file!";
@@ -91,13 +92,13 @@ std::string ReadConfiguration(frame::DoorState& s, const std::string& name) {
     return "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
            "; it needs four: drop file, board name, sysop first and last name!";
   }
-  s.DropFilePath = lines[0];
+  own.DropFilePath = lines[0];
   s.BoardName = lines[1];
-  s.SysopFirstName = lines[2];
-  s.SysopLastName = lines[3];
+  own.SysopFirstName = lines[2];
+  own.SysopLastName = lines[3];
   // Editors leave blanks and stray CRs after the path; the name itself never ends in them.
-  while (!s.DropFilePath.empty() && (s.DropFilePath.back() == ' ' || s.DropFilePath.back() == '\r'))
-    s.DropFilePath.pop_back();
+  while (!own.DropFilePath.empty() && (own.DropFilePath.back() == ' ' || own.DropFilePath.back() == '\r'))
+    own.DropFilePath.pop_back();
   return "";
 }
 
@@ -111,34 +112,34 @@ std::string ConfigurationPath(std::string_view typed, const std::string& upper) 
   return upper;
 }
 
-void ParseOptions(frame::DoorState& s, CommandLineRead& read) {
-  read.irqOption = TakeValueOption(s.CommandLine, "IRQ=");
-  read.addrOption = TakeValueOption(s.CommandLine, "ADDR=&H");
-  read.ps2 = TakeWord(s.CommandLine, "PS2");
+void ParseOptions(frame::DoorState& s, DropFileFields& own, CommandLineRead& read) {
+  read.irqOption = TakeValueOption(own.CommandLine, "IRQ=");
+  read.addrOption = TakeValueOption(own.CommandLine, "ADDR=&H");
+  read.ps2 = TakeWord(own.CommandLine, "PS2");
   // The local login first, then the formats in their order: the word found last wins.
-  if (TakeWord(s.CommandLine, "LOCAL")) s.BoardType = "LOCAL";
+  if (TakeWord(own.CommandLine, "LOCAL")) own.BoardType = "LOCAL";
   for (const DropFileFormat& f : DropFileFormats())
-    if (f.option && TakeWord(s.CommandLine, f.option)) s.BoardType = f.boardType;
+    if (f.option && TakeWord(own.CommandLine, f.option)) own.BoardType = f.boardType;
   // There is no sharing driver to ask on Linux: the NETWORK option alone decides, and the
   // game data are always locked whichever way it goes.
   s.NetworkMode = 0;
-  if (TakeWord(s.CommandLine, "NETWORK")) s.NetworkMode = 1;
+  if (TakeWord(own.CommandLine, "NETWORK")) s.NetworkMode = 1;
 }
 
 // DROPFILE=path names the drop file in place of line 1, so one configuration file serves every
 // node. It is taken out before the other options are searched, so nothing in the path counts as
 // one, and the path is taken as typed (Linux names have a case), up to the next blank.
 // typed: the rest of the command line before upper-casing, position for position.
-void TakeDropFileOption(frame::DoorState& s, std::string_view typed) {
+void TakeDropFileOption(DropFileFields& own, std::string_view typed) {
   static constexpr std::string_view kKeyword = "DROPFILE=";
-  size_t p = Find(s.CommandLine, kKeyword);
+  size_t p = Find(own.CommandLine, kKeyword);
   if (p == 0) return;
-  size_t blank = s.CommandLine.find(' ', p - 1);
-  size_t end = blank == std::string::npos ? s.CommandLine.size() : blank;
+  size_t blank = own.CommandLine.find(' ', p - 1);
+  size_t end = blank == std::string::npos ? own.CommandLine.size() : blank;
   size_t from = p - 1 + kKeyword.size();
-  s.DropFilePath = std::string(typed.substr(from, end - from));
-  s.CommandLine = text::CutRange(s.CommandLine, static_cast<int>(p),
-                                 static_cast<int>(blank == std::string::npos ? end : blank + 1));
+  own.DropFilePath = std::string(typed.substr(from, end - from));
+  own.CommandLine = text::CutRange(own.CommandLine, static_cast<int>(p),
+                                   static_cast<int>(blank == std::string::npos ? end : blank + 1));
 }
 
 // A socket or a pty has no speed of its own; the door's waits still count by one.
@@ -229,15 +230,15 @@ void StoreFixedDefaults(frame::DoorState& s) {
 
 std::string NormaliseCommandLine(std::string_view raw) { return text::UpperAscii(text::TrimLeft(raw)); }
 
-CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandLine) {
+CommandLineRead ReadCommandLine(frame::DoorState& s, DropFileFields& own, const std::string& commandLine) {
   CommandLineRead read;
-  s.BoardType = "PCB14";
-  s.CommandLine = NormaliseCommandLine(commandLine);
+  own.BoardType = "PCB14";
+  own.CommandLine = NormaliseCommandLine(commandLine);
 
   // The name keeps the blank that ended it; file operations ignore a trailing blank.
-  size_t blank = s.CommandLine.find(' ');
-  std::string name = blank == std::string::npos ? s.CommandLine : s.CommandLine.substr(0, blank + 1);
-  s.CommandLine = text::CutRange(s.CommandLine, 1, static_cast<int>(name.size()));
+  size_t blank = own.CommandLine.find(' ');
+  std::string name = blank == std::string::npos ? own.CommandLine : own.CommandLine.substr(0, blank + 1);
+  own.CommandLine = text::CutRange(own.CommandLine, 1, static_cast<int>(name.size()));
   read.configName = name;
   auto refuse = [&read](int status, std::string problem) {
     read.status = status;
@@ -251,31 +252,32 @@ CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandL
   std::string path = ConfigurationPath(std::string_view(typed).substr(0, name.size()), name);
   if (!files::FileExists(path))
     return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) not found!");
-  if (std::string why = ReadConfiguration(s, path); !why.empty())
+  if (std::string why = ReadConfiguration(s, own, path); !why.empty())
     return refuse(frame::kExitConfig, "Configuration file ( " + name + " ) " + why);
 
-  TakeDropFileOption(s, std::string_view(typed).substr(name.size()));
-  s.BoardType = BoardTypeOfName(s.DropFilePath, s.BoardType);
-  ParseOptions(s, read);
+  TakeDropFileOption(own, std::string_view(typed).substr(name.size()));
+  own.BoardType = BoardTypeOfName(own.DropFilePath, own.BoardType);
+  ParseOptions(s, own, read);
   StoreFixedDefaults(s);
   return read;
 }
 
 void StartDoor(frame::Door& d, const std::string& commandLine) {
   auto& s = d.st;
+  auto& own = DropFields(d);
   InstallUpcalls(d);
   DefineWindows(d);
-  CommandLineRead read = ReadCommandLine(s, commandLine);
+  CommandLineRead read = ReadCommandLine(s, own, commandLine);
   if (read.status == frame::kExitUsage) UsageEnd(d, read.problem);
   if (read.status != 0) frame::EndWithMessage(d, read.status, read.problem);
   d.IrqOption = read.irqOption;
   d.AddrOption = read.addrOption;
   if (read.ps2) (void)serial::ComUsePs2Ports(d.com);  // switching tables cannot fail
-  frame::AssignFixed(s.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
+  frame::AssignFixed(own.EntryTime, platform::TimeText(d.pf.clock.Now()).substr(0, 5), 5);
   ReadDropFile(d);
   // Only now is it known which line is the caller's, so only now may the sysop's screen open,
   // and for a drop file only on the sysop's word: the terminal may be the caller's pty.
-  if (s.BoardType != "LOCAL") d.pf.terminal.CallerLineKnown(CallerFd(d), d.pf.settings.sysopScreenOn);
+  if (own.BoardType != "LOCAL") d.pf.terminal.CallerLineKnown(CallerFd(d), d.pf.settings.sysopScreenOn);
   ++d.video.generation;  // a screen that just opened shows everything so far
   d.pf.terminal.SetNode(s.NodeNumber);
   // Nothing on the screen says so, and a headless door's sysop would wait for it in vain.
@@ -285,14 +287,14 @@ void StartDoor(frame::Door& d, const std::string& commandLine) {
   s.CreditMinutes = 0;
 }
 
-DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, const LineFacts& facts,
-                                  std::string& problem, bool checkLine) {
+DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, DropFileFields& own,
+                                  const LineFacts& facts, std::string& problem, bool checkLine) {
   std::string why, bytes;
-  if (!files::ReadWholeFile(s.DropFilePath, bytes, &why)) {
-    problem = "Could not read ( " + s.DropFilePath + " ): " + ReasonOnly(why);
+  if (!files::ReadWholeFile(own.DropFilePath, bytes, &why)) {
+    problem = "Could not read ( " + own.DropFilePath + " ): " + ReasonOnly(why);
     return {};
   }
-  DropFileRead read = ParseDropFile(format, bytes, s, facts);
+  DropFileRead read = ParseDropFile(format, bytes, s, own, facts);
   if (checkLine && read.problem.empty() && !read.lineName.empty()) {
     int fd = platform::StreamLineFd(read.lineName);
     std::string on = "line " + std::to_string(read.namedOn) + ": ";
@@ -301,22 +303,22 @@ DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState
     else if (read.socketOnly && !platform::IsSocketDescriptor(fd))
       read.problem = on + "descriptor " + std::to_string(fd) + " is not a socket!";
   }
-  if (!read.problem.empty()) problem = "Drop file ( " + s.DropFilePath + " ) " + read.problem;
+  if (!read.problem.empty()) problem = "Drop file ( " + own.DropFilePath + " ) " + read.problem;
   return read;
 }
 
 void ReadDropFile(frame::Door& d) {
-  if (d.st.BoardType == "LOCAL") {
+  if (DropFields(d).BoardType == "LOCAL") {
     // The LOCAL option is the sysop's own word that the terminal is theirs.
     d.pf.terminal.CallerLineKnown(-1, true);
     LocalLogin(d);
     return;
   }
-  const DropFileFormat* format = FormatOf(d.st.BoardType);
+  const DropFileFormat* format = FormatOf(DropFields(d).BoardType);
   if (!format) return;
   BeginDropFileRead(d);
   // Only this door writes its drop file back: temporaries beside it are a killed door's.
-  files::RemoveStaleTemporaries(d.st.DropFilePath);
+  files::RemoveStaleTemporaries(DropFields(d).DropFilePath);
   LineFacts facts;
   // Standard input is taken for the sysop's own terminal only on the sysop's word: a sysop
   // trying the door by hand looks the same as a board running it on the caller's pty.
@@ -326,7 +328,7 @@ void ReadDropFile(frame::Door& d) {
   facts.stdinIsSysop = settings.sysopScreenOn && platform::IsControllingTerminal(STDIN_FILENO) &&
                        platform::IsControllingTerminal(STDOUT_FILENO);
   std::string problem;
-  DropFileRead read = ReadAndParseDropFile(*format, d.st, facts, problem);
+  DropFileRead read = ReadAndParseDropFile(*format, d.st, DropFields(d), facts, problem);
   if (!problem.empty()) RefuseDropFile(d, problem);
   const bool sysopAtTheTerminal = facts.stdinIsSysop && !facts.stdioNamed;
   if (d.st.BaudRate == 1 && platform::IsConnectLineName(settings.LinePath(1))) {

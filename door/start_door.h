@@ -25,7 +25,7 @@ struct CommandLineRead {
 
 // The configuration file's lines, DROPFILE=, the board type, the options and the fixed
 // defaults into the state, as start-up reads them before the drop file.
-CommandLineRead ReadCommandLine(frame::DoorState& s, const std::string& commandLine);
+CommandLineRead ReadCommandLine(frame::DoorState& s, DropFileFields& own, const std::string& commandLine);
 // commandLine: the program's arguments joined by blanks, as the board passed them.
 void StartDoor(frame::Door& d, const std::string& commandLine);
 // The command line as start-up reads it: leading blanks removed, a-z upper-cased.
@@ -36,8 +36,8 @@ void StoreFixedDefaults(frame::DoorState& s);
 // The drop file read and parsed into the state and, with checkLine, the descriptor it names
 // checked (nothing opened or changed). problem: the message start-up ends with when the file
 // cannot serve.
-DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, const LineFacts& facts,
-                                  std::string& problem, bool checkLine = true);
+DropFileRead ReadAndParseDropFile(const DropFileFormat& format, frame::DoorState& s, DropFileFields& own,
+                                  const LineFacts& facts, std::string& problem, bool checkLine = true);
 // The drop file of BoardType's format read and parsed, the caller's line opened and the time
 // started (or the local login run). Ends the program when the file cannot serve.
 void ReadDropFile(frame::Door& d);

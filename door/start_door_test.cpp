@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/drop_file_fields.h"
 #include "door/scratch_folder.h"
 #include "frame/exit_status.h"
 #include "tests/support/fakes.h"
@@ -72,11 +73,11 @@ TEST(StartDoor, CommandLineMistakes) {
     ScratchFolder folder;
     ScratchFolder::Write("DOORCONF.CFG", kConfig);
     TestDoor t;
-    t.door.st.DropFilePath.clear();
+    door::DropFields(t.door).DropFilePath.clear();
     Started r = Start(t, c.commandLine);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
-    EXPECT_EQ(t.door.st.DropFilePath, "") << c.name << ": nothing may be read";
+    EXPECT_EQ(door::DropFields(t.door).DropFilePath, "") << c.name << ": nothing may be read";
   }
 }
 
@@ -112,11 +113,12 @@ TEST(StartDoor, OptionsFromTheCommandLine) {
     Started r = Start(t, c.commandLine);
     ExpectReachedReader(r);
     const auto& s = t.door.st;
-    EXPECT_EQ(s.BoardType, c.boardType) << c.commandLine;
+    const auto& own = door::DropFields(t.door);
+    EXPECT_EQ(own.BoardType, c.boardType) << c.commandLine;
     EXPECT_EQ(t.door.IrqOption, c.irq) << c.commandLine;
     EXPECT_EQ(t.door.AddrOption, c.addr) << c.commandLine;
     EXPECT_EQ(s.NetworkMode, c.network) << c.commandLine;
-    EXPECT_EQ(s.CommandLine, c.rest) << c.commandLine;
+    EXPECT_EQ(own.CommandLine, c.rest) << c.commandLine;
   }
 }
 
@@ -154,8 +156,8 @@ TEST(StartDoor, BoardTypeFromTheDropFileName) {
     TestDoor t;
     Started r = Start(t, std::string("DOOR.CFG") + c.options);
     ExpectReachedReader(r);
-    EXPECT_EQ(t.door.st.BoardType, c.boardType) << c.line1;
-    EXPECT_EQ(t.door.st.DropFilePath, c.dropFilePath) << c.line1;
+    EXPECT_EQ(door::DropFields(t.door).BoardType, c.boardType) << c.line1;
+    EXPECT_EQ(door::DropFields(t.door).DropFilePath, c.dropFilePath) << c.line1;
   }
 }
 
@@ -187,11 +189,12 @@ TEST(StartDoor, DropFileOptionReplacesLineOne) {
     Started r = Start(t, c.commandLine);
     ExpectReachedReader(r);
     const auto& s = t.door.st;
-    EXPECT_EQ(s.DropFilePath, c.dropFilePath) << c.name;
-    EXPECT_EQ(s.BoardType, c.boardType) << c.name;
+    const auto& own = door::DropFields(t.door);
+    EXPECT_EQ(own.DropFilePath, c.dropFilePath) << c.name;
+    EXPECT_EQ(own.BoardType, c.boardType) << c.name;
     EXPECT_EQ(t.door.IrqOption, c.irq) << c.name;
     EXPECT_EQ(s.NetworkMode, c.network) << c.name;
-    EXPECT_EQ(s.CommandLine, c.rest) << c.name;
+    EXPECT_EQ(own.CommandLine, c.rest) << c.name;
     EXPECT_EQ(s.BoardName, "The Wet Spot BBS") << c.name;  // the other lines still come from the file
   }
 }
@@ -214,10 +217,11 @@ TEST(StartDoor, ConfigurationLinesTakenWhole) {
     Started r = Start(t, "DOOR.CFG LOCAL");
     EXPECT_EQ(r.status, -1) << c.name << ": " << r.message;
     const auto& s = t.door.st;
-    EXPECT_EQ(s.DropFilePath, "X:\\DOOR.SYS") << c.name;
+    const auto& own = door::DropFields(t.door);
+    EXPECT_EQ(own.DropFilePath, "X:\\DOOR.SYS") << c.name;
     EXPECT_EQ(s.BoardName, " The Wet Spot ") << c.name;
-    EXPECT_EQ(s.SysopFirstName, "Bob") << c.name;
-    EXPECT_EQ(s.SysopLastName, "van Jones") << c.name;
+    EXPECT_EQ(own.SysopFirstName, "Bob") << c.name;
+    EXPECT_EQ(own.SysopLastName, "van Jones") << c.name;
     EXPECT_EQ(s.SysopName, "Bob van Jones") << c.name;
   }
 }
@@ -247,11 +251,11 @@ TEST(StartDoor, UnusableConfigurationEndsBeforeAnyReader) {
     std::filesystem::create_directory("FOLDER.CFG");
     TestDoor t;
     t.door.st.UserName.clear();
-    t.door.st.DropFilePath.clear();
+    door::DropFields(t.door).DropFilePath.clear();
     Started r = Start(t, c.commandLine);
     EXPECT_EQ(r.status, frame::kExitConfig) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
-    EXPECT_EQ(t.door.st.DropFilePath, "") << c.name;
+    EXPECT_EQ(door::DropFields(t.door).DropFilePath, "") << c.name;
     EXPECT_EQ(t.door.st.UserName, "") << c.name << ": no login may run";
   }
 }
@@ -262,6 +266,7 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
   TestDoor t;
   t.clock.SetWall(9, 7, 30);
   auto& s = t.door.st;
+  auto& own = door::DropFields(t.door);
   s = frame::DoorState{};
   s.CreditMinutes = 12;
   t.door.win.win = {};
@@ -279,7 +284,7 @@ TEST(StartDoor, DefaultsStoredAndWindowsDefined) {
     EXPECT_EQ(static_cast<unsigned char>(s.ValidChars[static_cast<size_t>(i)]), i + 1);
   EXPECT_EQ(s.DefaultValidChars, s.ValidChars);
   EXPECT_EQ(s.FileNotFoundText, "File not found - Please report to sysop!");
-  EXPECT_EQ(s.EntryTime, "09:07");
+  EXPECT_EQ(own.EntryTime, "09:07");
   EXPECT_EQ(s.CreditMinutes, 0);
   EXPECT_EQ(s.CurrentWindow, 1);
   EXPECT_EQ(s.VideoSegment, 0xB800);

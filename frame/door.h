@@ -1,6 +1,7 @@
 // The door context: the shared state plus the machine services and each subsystem's own state.
 #pragma once
 
+#include <any>
 #include <string>
 
 #include "console/windows.h"
@@ -50,6 +51,8 @@ struct Door {
   // a test may install its own). None: nothing is logged.
   platform::EventLog* log = nullptr;
   Session session;
+  // door/'s own record (the fields only the drop files carry); frame/ does not know its type.
+  std::any dropFields;
 
   // What the layers below input/ are handed: built here, over the fields above.
   Minutes minutes;

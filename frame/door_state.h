@@ -16,32 +16,23 @@ inline void AssignFixed(std::string& field, const std::string& value, int width)
 
 struct DoorState {
   // Board and configuration.
-  std::string DropFilePath;
   std::string BoardName;
-  std::string SysopFirstName;
-  std::string SysopLastName;
   std::string SysopName;
-  std::string BoardType = "PCB14";
-  std::string CommandLine;
   int NetworkMode = 0;
 
   // Line and terminal.
   int32_t BaudRate = 0;
   int ComPort = 0;
-  std::string PortName;
-  int DataBits = 8;
   int NodeNumber = 0;
   int GraphicsMode = 0;
 
   // Time (whole minutes).
-  int DropMinutesLeft = 0;
   int EndMinute = 0;
   int MinutesLeft = 0;
   int CreditMinutes = 0;
   std::string DoorStartTime;
 
   // Board status flags: -1 on, 0 off.
-  int DisplayOn = 0;
   int PrinterOn = 0;
   int PageBell = 0;
   int CallerAlarm = 0;
@@ -51,37 +42,20 @@ struct DoorState {
   // Caller.
   std::string UserName;
   std::string UserFirstName;
-  std::string UserLastName;
-  int32_t UserRecordNumber = 0;
   std::string City = FixedText(24);
-  std::string Password = FixedText(12);
   std::string DataPhone = FixedText(13);
   std::string HomePhone = FixedText(13);
   std::string LastDateOn = FixedText(20);
   std::string LastTimeOn = FixedText(5);
-  std::string ExpertFlag = FixedText(1);
-  std::string Protocol = FixedText(5);
-  std::string CallInfoLine21 = FixedText(10);
   int16_t SecurityLevel = 0;
   int16_t TimesOn = 0;
-  int16_t PageLength = 0;
   int16_t Uploads = 0;
   int16_t Downloads = 0;
   double BytesLeft = 0;
-  int16_t MinutesUsed = 0;
   std::string ExpDate = FixedText(20);
-  std::string Conferences = FixedText(50);
   double DownloadBytes = 0;
   double UploadBytes = 0;
-  std::string EntryTime = FixedText(5);
-  int16_t Conference = 0;
-  int32_t MessageNumber = 0;
-  std::string LogonTime = FixedText(5);
-  int16_t CallInfoLine13 = 0;
-  double CallInfoLine14 = 0;
-  int16_t CallInfoLine24 = 0;
   double ByteLimit = 0;
-  std::string ExpirationDate = FixedText(10);
 
   // Local screen and output state.
   int ForeColour = 7;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
 #include "door/start_door.h"
 #include "files/paths.h"
@@ -306,23 +307,24 @@ void CheckAttachFolder(Report& r, const std::string& setting) {
 int CheckNode(const std::string& commandLine, const platform::Settings& settings, std::string& out) {
   Report r(out);
   frame::DoorState s;
-  door::CommandLineRead command = door::ReadCommandLine(s, commandLine);
+  door::DropFileFields own;
+  door::CommandLineRead command = door::ReadCommandLine(s, own, commandLine);
   if (command.status != 0) {
     r.Problem("configuration file", command.problem, command.status);
   } else {
     r.Ok("configuration file", Trimmed(command.configName) + ": board \"" + s.BoardName + "\", sysop " +
-                                   s.SysopFirstName + " " + s.SysopLastName);
+                                   own.SysopFirstName + " " + own.SysopLastName);
   }
 
   bool ansi = false;
-  const door::DropFileFormat* format = command.status == 0 ? door::FormatOf(s.BoardType) : nullptr;
-  if (command.status == 0 && s.BoardType == "LOCAL") {
+  const door::DropFileFormat* format = command.status == 0 ? door::FormatOf(own.BoardType) : nullptr;
+  if (command.status == 0 && own.BoardType == "LOCAL") {
     r.Ok("drop file", "none: LOCAL is the sysop alone at the keyboard (it needs a terminal)");
     ansi = true;
   } else if (format) {
-    if (!files::FileExists(s.DropFilePath)) {
+    if (!files::FileExists(own.DropFilePath)) {
       r.Problem("drop file",
-                "Could not find ( " + s.DropFilePath +
+                "Could not find ( " + own.DropFilePath +
                     " )! fix: line 1 of the configuration file or DROPFILE= "
                     "must name the file the board writes for this node",
                 frame::kExitDropFile);
@@ -331,16 +333,16 @@ int CheckNode(const std::string& commandLine, const platform::Settings& settings
       facts.stdioNamed = settings.LinePath(1) == "-";
       facts.lineNamed = settings.lines.contains(1);
       std::string problem;
-      door::DropFileRead read = door::ReadAndParseDropFile(*format, s, facts, problem, false);
+      door::DropFileRead read = door::ReadAndParseDropFile(*format, s, own, facts, problem, false);
       if (!problem.empty()) {
         r.Problem("drop file", problem, frame::kExitDropFile);
       } else {
-        r.Ok("drop file", s.DropFilePath + ": " + format->boardType + " format, caller " + s.UserName + ", " +
-                              std::to_string(s.DropMinutesLeft) + " minutes, " +
+        r.Ok("drop file", own.DropFilePath + ": " + format->boardType + " format, caller " + s.UserName +
+                              ", " + std::to_string(own.DropMinutesLeft) + " minutes, " +
                               (s.GraphicsMode == 1 ? "ANSI" : "plain text"));
         ansi = s.GraphicsMode == 1;
         CheckLine(r, s, read, facts.stdioNamed, settings);
-        CheckDropFileWrite(r, *format, s.DropFilePath);
+        CheckDropFileWrite(r, *format, own.DropFilePath);
       }
     }
   }
@@ -352,7 +354,7 @@ int CheckNode(const std::string& commandLine, const platform::Settings& settings
   CheckAttachFolder(r, settings.attachDir);
   if (OthersMayWrite("."))
     r.Warn("game folder", "every user may write it and plant files the door reads (chmod o-w .)");
-  CheckStrayDropFiles(r, format ? s.DropFilePath : std::string());
+  CheckStrayDropFiles(r, format ? own.DropFilePath : std::string());
 
   out += r.Status() == 0 ? "A session would run.\n"
                          : "A session would end with status " + std::to_string(r.Status()) + ".\n";

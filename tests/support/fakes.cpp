@@ -4,6 +4,7 @@
 
 #include "console/windows.h"
 #include "door/closing.h"
+#include "door/drop_file_fields.h"
 #include "door/start_door.h"
 #include "frame/exit_status.h"
 #include "frame/invariant.h"
@@ -36,6 +37,7 @@ TestDoor::TestDoor(platform::SerialDeviceFactory& lines)
 
 void TestDoor::SetDefaults() {
   auto& s = door.st;
+  auto& own = door::DropFields(door);
   s.BaudRate = 1;
   s.ComPort = 0;
   door::StoreFixedDefaults(s);
@@ -43,13 +45,13 @@ void TestDoor::SetDefaults() {
   s.ProgramVersion = "1.20";
   s.UserName = "JOHN SMITH";
   s.UserFirstName = "JOHN";
-  s.UserLastName = "SMITH";
-  s.SysopFirstName = "Bob";
-  s.SysopLastName = "Jones";
+  own.UserLastName = "SMITH";
+  own.SysopFirstName = "Bob";
+  own.SysopLastName = "Jones";
   s.SysopName = "Bob Jones";
   s.BoardName = "Test Board";
-  s.BoardType = "LOCAL";
-  s.DropMinutesLeft = 60;
+  own.BoardType = "LOCAL";
+  own.DropMinutesLeft = 60;
   s.MinutesLeft = 60;
 }
 
