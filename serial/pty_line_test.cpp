@@ -45,6 +45,15 @@ class PtyLine : public ::testing::Test {
     ComService(com);
   }
 
+  // The door's own wait: it tells the driver what poll saw, so the next passes read only a
+  // line that had something.
+  void WaitAsTheDoorDoes(Driver& com, int ms) {
+    std::vector<platform::WaitFd> fds;
+    ComWaitFds(com, fds);
+    waiter_.Wait(fds, ms);
+    ComService(com);
+  }
+
   // What the caller's side has received within `ms`.
   std::string ReadMaster(int ms) {
     std::string got;
@@ -67,6 +76,7 @@ class PtyLine : public ::testing::Test {
   int master_ = -1, slave_ = -1;
   std::string slaveName_ = OpenPty(master_, slave_);
   termios before_{};
+  platform::PollWaiter waiter_;
   platform::TermiosDeviceFactory factory_{testing_support::LinesSetting({{kPort, slaveName_}})};
 };
 
@@ -225,13 +235,7 @@ namespace {
 TEST_F(PtyLine, TheLineIsReadOnlyWhenTheLastWaitSawItReady) {
   Driver com{factory_};
   ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
-  platform::PollWaiter waiter;
-  auto wait = [&](int ms) {
-    std::vector<platform::WaitFd> fds;
-    ComWaitFds(com, fds);
-    waiter.Wait(fds, ms);
-    ComService(com);
-  };
+  auto wait = [&](int ms) { WaitAsTheDoorDoes(com, ms); };
   wait(0);  // nothing there
   ASSERT_EQ(write(master_, "k", 1), 1);
   int count = -1;
@@ -255,13 +259,7 @@ TEST_F(PtyLine, TheLineIsReadOnlyWhenTheLastWaitSawItReady) {
 TEST_F(PtyLine, QuietWhileHeldAndNothingCameSinceTheLastWait) {
   Driver com{factory_};
   ASSERT_EQ(ComOpen(com, kPort, 57600, 0, 1, 8), kOk);
-  platform::PollWaiter waiter;
-  auto wait = [&](int ms) {
-    std::vector<platform::WaitFd> fds;
-    ComWaitFds(com, fds);
-    waiter.Wait(fds, ms);
-    ComService(com);
-  };
+  auto wait = [&](int ms) { WaitAsTheDoorDoes(com, ms); };
   ComHoldOutput(com);
   EXPECT_FALSE(ComQuiet(com, kPort)) << "no wait has told yet";
   wait(0);

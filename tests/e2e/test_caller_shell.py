@@ -11,7 +11,6 @@ off shows the one line that says so.
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -39,6 +38,16 @@ SHOWN_ONLY_TO_THE_SYSOP = ("Timeleft", "Hatchway 4.0", "The sysop's shell is off
 SYSOP_KEY_OUTCOMES = ("Sysop has exited to DOS", "Sysop requested you return", "Sysop started chat")
 
 
+def marker_shell(folder):
+    """A $SHELL that only leaves a marker file: (the shell's path, the marker's path)."""
+    marker = os.path.join(folder, "SHELL-RAN")
+    shell = os.path.join(folder, "marker-shell")
+    with open(shell, "w") as f:
+        f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(marker))
+    os.chmod(shell, 0o755)
+    return shell, marker
+
+
 def finish(proc, timeout=20):
     try:
         _, err = proc.communicate(timeout=timeout)
@@ -54,11 +63,7 @@ class CallerOnTheControllingTerminal(unittest.TestCase):
         self.board = Board()
         self.board.config("DOOR.SYS", "DOORCONF.CFG")  # the wrappers' configuration; line 1 is replaced
         self.tmp = tempfile.mkdtemp(prefix="splash-shell-tmp-")
-        self.marker = os.path.join(self.tmp, "SHELL-RAN")
-        self.shell = os.path.join(self.tmp, "marker-shell")
-        with open(self.shell, "w") as f:
-            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
-        os.chmod(self.shell, 0o755)
+        self.shell, self.marker = marker_shell(self.tmp)
 
     def tearDown(self):
         self.board.close()
@@ -139,11 +144,7 @@ class SysopF5OnTheSysopsTerminal(TmuxServer, unittest.TestCase):
         self.board = Board()
         self.caller = Caller()
         self.tmp = tempfile.mkdtemp(prefix="splash-shell-tmp-")
-        self.marker = os.path.join(self.tmp, "SHELL-RAN")
-        shell = os.path.join(self.tmp, "marker-shell")
-        with open(shell, "w") as f:
-            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
-        os.chmod(shell, 0o755)
+        shell, self.marker = marker_shell(self.tmp)
         self.board.write("DOOR.SYS", door_sys())
         cfg = self.board.config("DOOR.SYS")
         self.tmux_socket = tmux_socket("splash-f5")
@@ -246,11 +247,7 @@ class SysopScreenOnlyOnTheSysopsWord(unittest.TestCase):
         self.board = Board()
         self.board.config("DOOR.SYS", "DOORCONF.CFG")
         self.tmp = tempfile.mkdtemp(prefix="splash-screen-word-")
-        self.marker = os.path.join(self.tmp, "SHELL-RAN")
-        self.shell = os.path.join(self.tmp, "marker-shell")
-        with open(self.shell, "w") as f:
-            f.write("#!/bin/sh\ntouch %s\n" % shlex.quote(self.marker))
-        os.chmod(self.shell, 0o755)
+        self.shell, self.marker = marker_shell(self.tmp)
 
     def tearDown(self):
         self.board.close()

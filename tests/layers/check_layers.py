@@ -63,15 +63,19 @@ def include_faults(top):
     return faults
 
 
+def cmake_lists(top):
+    """(folder, text of its CMakeLists.txt) for every folder of the house that has one."""
+    for folder in folders(top):
+        path = os.path.join(top, folder, "CMakeLists.txt")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                yield folder, f.read()
+
+
 def link_faults(top):
     faults = []
     libraries = set(CHAIN) | set(LEAVES)
-    for folder in folders(top):
-        path = os.path.join(top, folder, "CMakeLists.txt")
-        if not os.path.exists(path):
-            continue
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
+    for folder, text in cmake_lists(top):
         for m in LINK.finditer(text):
             target, deps = m.group(1), m.group(2).split()
             if target != folder:
@@ -85,12 +89,7 @@ def link_faults(top):
 def test_link_faults(top):
     faults = []
     libraries = set(CHAIN) | set(LEAVES)
-    for folder in folders(top):
-        path = os.path.join(top, folder, "CMakeLists.txt")
-        if not os.path.exists(path):
-            continue
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
+    for folder, text in cmake_lists(top):
         for m in UNIT_TESTS.finditer(text):
             target, deps = m.group(1), m.group(2).split()
             for dep in deps:
