@@ -10,6 +10,40 @@
 
 namespace frame {
 
+Shown::Shown(const DoorState& s)
+    : BaudRate(s.BaudRate),
+      NodeNumber(s.NodeNumber),
+      NetworkMode(s.NetworkMode),
+      GraphicsMode(s.GraphicsMode),
+      MinutesLeft(s.MinutesLeft),
+      DoorStartTime(s.DoorStartTime),
+      PrinterOn(s.PrinterOn),
+      PageBell(s.PageBell),
+      CallerAlarm(s.CallerAlarm),
+      SysopNext(s.SysopNext),
+      ExitToDos(s.ExitToDos),
+      BoardName(s.BoardName),
+      SysopName(s.SysopName),
+      ProgramTitle(s.ProgramTitle),
+      ProgramVersion(s.ProgramVersion),
+      UserName(s.UserName),
+      UserFirstName(s.UserFirstName),
+      City(s.City),
+      DataPhone(s.DataPhone),
+      HomePhone(s.HomePhone),
+      LastDateOn(s.LastDateOn),
+      LastTimeOn(s.LastTimeOn),
+      ExpDate(s.ExpDate),
+      SecurityLevel(s.SecurityLevel),
+      TimesOn(s.TimesOn),
+      Uploads(s.Uploads),
+      Downloads(s.Downloads),
+      BytesLeft(s.BytesLeft),
+      DownloadBytes(s.DownloadBytes),
+      UploadBytes(s.UploadBytes),
+      ByteLimit(s.ByteLimit),
+      VideoSegment(s.VideoSegment) {}
+
 namespace {
 
 void CloseFromBelow(void* door, bool callerGone) {
@@ -54,7 +88,7 @@ Door::Door(platform::Platform& p)
              st.CentreColumn,
              st.GraphicsMode,
              st.PageBell,
-             st,
+             Shown(st),
              Pauses{}},
       keys{screen,
            link,

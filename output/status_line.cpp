@@ -108,11 +108,11 @@ struct Shown {
     return {st.BaudRate,     st.NodeNumber,  st.NetworkMode, st.PrinterOn, st.PageBell, st.CallerAlarm,
             st.GraphicsMode, st.MinutesLeft, st.ExitToDos,   st.SysopNext, now.hour,    now.minute};
   }
-  bool Same(const std::array<int, 12>& n, const frame::DoorState& s) const {
+  bool Same(const std::array<int, 12>& n, const frame::Shown& s) const {
     return n == numbers && s.UserName == user && s.ProgramTitle == title && s.ProgramVersion == version &&
            s.DoorStartTime == started;
   }
-  void Take(const std::array<int, 12>& n, const frame::DoorState& s) {
+  void Take(const std::array<int, 12>& n, const frame::Shown& s) {
     numbers = n;
     user = s.UserName;
     title = s.ProgramTitle;
