@@ -139,16 +139,21 @@ bool StandardErrorIsACallersLine() {
   return false;
 }
 
+// "program[pid]: " and the text after its own "program: ", as syslog tags a line.
+void AddTagged(Text& out, const Text& text) {
+  out.Add(gProgram);
+  out.Add("[");
+  out.Add(static_cast<long>(getpid()));
+  out.Add("]: ");
+  for (size_t i = std::strlen(gProgram) + 2; i < text.n && out.n < sizeof out.buf; ++i)
+    out.buf[out.n++] = text.buf[i];
+}
+
 // syslog(3) is not safe here: the datagram it would send, without its time stamp.
 void SendToSystemLog(const Text& line) {
   Text d;
   d.Add("<11>");  // LOG_USER | LOG_ERR
-  d.Add(gProgram);
-  d.Add("[");
-  d.Add(static_cast<long>(getpid()));
-  d.Add("]: ");
-  for (size_t i = std::strlen(gProgram) + 2; i < line.n && d.n < sizeof d.buf; ++i)
-    d.buf[d.n++] = line.buf[i];
+  AddTagged(d, line);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un addr{};
@@ -175,12 +180,7 @@ void OnFatalSignal(int sig) {
     // As the log file's other lines: "YYYY-MM-DD HH:MM:SS splash[pid]: text".
     Text stamped;
     AddTimeStamp(stamped);
-    stamped.Add(gProgram);
-    stamped.Add("[");
-    stamped.Add(static_cast<long>(getpid()));
-    stamped.Add("]: ");
-    for (size_t i = std::strlen(gProgram) + 2; i < text.n && stamped.n < sizeof stamped.buf; ++i)
-      stamped.buf[stamped.n++] = text.buf[i];
+    AddTagged(stamped, text);
     stamped.Add("\n");
     WriteAll(log, stamped.buf, stamped.n);
   }
