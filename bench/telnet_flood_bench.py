@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from harness import SPLASH, Board, door_sys, tcp_pair  # noqa: E402
+from door_bench import status_field  # noqa: E402
 
 IAC, DONT, DO, WILL = 255, 254, 253, 251
 FLOOD_MB = float(os.environ.get("FLOOD_MB", "300"))
@@ -32,14 +33,6 @@ CASES = [
 ]
 
 
-def status_kib(pid, field):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
 class Watched:
     """The running door: whether it is still there, and its peak memory as last seen. (The
     kernel's ru_maxrss would count the launcher's memory from before the exec.)"""
@@ -50,7 +43,7 @@ class Watched:
     def alive(self):
         if not self.gone:
             try:
-                self.hwm = max(self.hwm, status_kib(self.pid, "VmHWM"))
+                self.hwm = max(self.hwm, status_field(self.pid, "VmHWM"))
             except OSError:
                 pass
             self.gone = os.waitpid(self.pid, os.WNOHANG)[0] == self.pid
@@ -83,7 +76,7 @@ def flood_once(pattern, limit_mb):
         if r:
             got += client.recv(65536)
     time.sleep(0.3)
-    hwm_before = status_kib(proc.pid, "VmHWM")
+    hwm_before = status_field(proc.pid, "VmHWM")
     chunk = pattern * max(1, 65536 // len(pattern))
     client.setblocking(False)
     sent, start, ended = 0, time.monotonic(), None

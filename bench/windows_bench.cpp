@@ -33,16 +33,21 @@ void BM_WinPrintAnsiMiB(benchmark::State& state) {
 }
 BENCHMARK(BM_WinPrintAnsiMiB)->Unit(benchmark::kMillisecond);
 
-// Plain text that scrolls the window on every line: the scroll copies dominate.
-void BM_WinPrintScrollingText(benchmark::State& state) {
-  std::string text;
-  while (text.size() < (1 << 20)) text += "A line of plain text that the caller reads, scrolling up.\r\n";
+// Text printed again and again into the door's main window (rows 1 to 23, ANSI on).
+void PrintIntoTheMainWindow(benchmark::State& state, const std::string& text) {
   platform::VideoBuffer video;
   console::Windows w{video};
   benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
   benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
   for (auto _ : state) benchmark::DoNotOptimize(console::WinPrint(w, 1, text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+// Plain text that scrolls the window on every line: the scroll copies dominate.
+void BM_WinPrintScrollingText(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1 << 20)) text += "A line of plain text that the caller reads, scrolling up.\r\n";
+  PrintIntoTheMainWindow(state, text);
 }
 BENCHMARK(BM_WinPrintScrollingText)->Unit(benchmark::kMillisecond);
 
@@ -54,12 +59,7 @@ void BM_WinPrintColouredLines(benchmark::State& state) {
   line += "\x1b[0m\r\n";
   std::string text;
   while (text.size() < (1 << 20)) text += line;
-  platform::VideoBuffer video;
-  console::Windows w{video};
-  benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
-  benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
-  for (auto _ : state) benchmark::DoNotOptimize(console::WinPrint(w, 1, text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  PrintIntoTheMainWindow(state, text);
 }
 BENCHMARK(BM_WinPrintColouredLines)->Unit(benchmark::kMillisecond);
 
