@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,7 +35,8 @@ std::string DiskName(std::string_view name) {
 
 // Lines of a text file, read a piece at a time so a large screen is never held whole: the
 // text ends at ^Z; CR LF and a bare LF both end a line, and a final line without a line end
-// still counts.
+// still counts. The buffer keeps its size between pieces (a read lands in it as it is, nothing
+// cleared first) and grows only for a line longer than a piece.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
@@ -45,17 +49,19 @@ class LineReader {
   // False at the end of the text (or when the file cannot be read further).
   bool Next(std::string& line) {
     for (;;) {
-      size_t lf = buf_.find('\n', pos_);
-      if (lf != std::string::npos) {
-        line.assign(buf_, pos_, lf - pos_);
-        pos_ = lf + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+      const char* at = Data();
+      const void* lf = end_ > begin_ ? std::memchr(at, '\n', end_ - begin_) : nullptr;
+      if (lf) {
+        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - at);
+        begin_ += n + 1;
+        if (n > 0 && at[n - 1] == '\r') --n;
+        line.assign(at, n);
         return true;
       }
       if (ended_) {
-        if (pos_ >= buf_.size()) return false;
-        line.assign(buf_, pos_, std::string::npos);
-        pos_ = buf_.size();
+        if (begin_ >= end_) return false;
+        line.assign(at, end_ - begin_);
+        begin_ = end_;
         return true;
       }
       Fill();
@@ -64,37 +70,46 @@ class LineReader {
   // True when the first read of the file failed: nothing of it can be shown.
   bool Unreadable() {
     if (!started_) Fill();
-    return failed_ && buf_.empty();
+    return failed_ && end_ == 0;
   }
 
  private:
   static constexpr size_t kChunk = 16384;
 
+  const char* Data() const { return buf_.get() + begin_; }
+
   void Fill() {
     started_ = true;
-    buf_.erase(0, pos_);
-    pos_ = 0;
-    size_t had = buf_.size();
-    buf_.resize(had + kChunk);
+    size_t had = end_ - begin_;
+    if (begin_ > 0) std::memmove(buf_.get(), buf_.get() + begin_, had);
+    begin_ = 0;
+    end_ = had;
+    if (size_ < had + kChunk) {
+      size_t size = std::max(had + kChunk, size_ * 2);
+      auto bigger = std::make_unique_for_overwrite<char[]>(size);
+      if (had > 0) std::memcpy(bigger.get(), buf_.get(), had);
+      buf_ = std::move(bigger);
+      size_ = size;
+    }
     ssize_t n;
-    do n = ::read(fd_, buf_.data() + had, kChunk);
+    do n = ::read(fd_, buf_.get() + had, kChunk);
     while (n < 0 && errno == EINTR);
-    buf_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
     if (n <= 0) {
       ended_ = true;
       failed_ = n < 0;
       return;
     }
-    size_t eof = buf_.find('\x1a', had);
-    if (eof != std::string::npos) {
-      buf_.resize(eof);
+    end_ = had + static_cast<size_t>(n);
+    if (const void* eof = std::memchr(buf_.get() + had, '\x1a', static_cast<size_t>(n))) {
+      end_ = static_cast<size_t>(static_cast<const char*>(eof) - buf_.get());
       ended_ = true;
     }
   }
 
   int fd_;
-  std::string buf_;
-  size_t pos_ = 0;
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0;             // what buf_ holds room for
+  size_t begin_ = 0, end_ = 0;  // the bytes read and not yet handed out
   bool started_ = false, ended_ = false, failed_ = false;
 };
 

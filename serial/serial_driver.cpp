@@ -400,6 +400,14 @@ int ComTransmitCapacity(const Driver& d, int port) {
   return s ? s->tx.size : kRingSize;
 }
 
+int ComTransmitRoom(const Driver& d, int port) {
+  const Slot* s = LookSlot(d, port);
+  if (!s || !s->initialised) return 0;
+  // The same test ComSend makes before it grows the ring.
+  bool mayGrow = d.holdDepth > 0 && !s->tx.large && s->device && s->device->TakesLargeWrites();
+  return (mayGrow ? kLargeRingSize : s->tx.size) - s->tx.count;
+}
+
 int ComModemStatus(Driver& d, int port, uint8_t& status) {
   status = 0;
   return OnOpenSlot(d, port, [&](Slot& s) {

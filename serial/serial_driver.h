@@ -102,6 +102,9 @@ int SpeedDivisor(int32_t speed);
 [[nodiscard]] int ComTransmitStatus(Driver& d, int port, int& transmitted, int& waiting);
 // How many bytes the port's transmit ring holds at most now (kRingSize unless it has grown).
 int ComTransmitCapacity(const Driver& d, int port);
+// The most one ComSend on the port would queue now without kNoRoom, the growth of a held
+// large-writes line's ring included; 0 for a port that is not open.
+int ComTransmitRoom(const Driver& d, int port);
 // status: the eight modem status bits, bit 7 = carrier detect.
 [[nodiscard]] int ComModemStatus(Driver& d, int port, uint8_t& status);
 [[nodiscard]] int ComSuspend(Driver& d, int port);

@@ -206,6 +206,37 @@ TEST(SerialDriver, HeldOutputForALineTakingLargeWritesQueuesMoreAndShrinksAfter)
   }
 }
 
+// The room is exactly what one send takes: the ring's free bytes, or the large ring's once
+// held output may grow it.
+TEST(SerialDriver, TransmitRoomIsWhatOneSendTakes) {
+  const struct {
+    const char* name;
+    bool large, held;
+    int ring;
+  } cases[] = {
+      {"large writes, held", true, true, kLargeRingSize},
+      {"large writes, not held", true, false, kRingSize},
+      {"a tty, held", false, true, kRingSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    EXPECT_EQ(ComTransmitRoom(r.com, 1), 0) << "not open";
+    auto line = r.Open(1);
+    line->largeWrites = c.large;
+    line->stalled = true;
+    if (c.held) ComHoldOutput(r.com);
+    EXPECT_EQ(ComTransmitRoom(r.com, 1), c.ring);
+    ASSERT_EQ(ComSend(r.com, 1, Bytes(3000)), kOk);
+    int room = ComTransmitRoom(r.com, 1);
+    EXPECT_EQ(room, c.ring - 3000);
+    EXPECT_EQ(ComSend(r.com, 1, Bytes(room + 1)), kNoRoom);
+    EXPECT_EQ(ComSend(r.com, 1, Bytes(room)), kOk);
+    EXPECT_EQ(ComTransmitRoom(r.com, 1), 0);
+    if (c.held) ComReleaseOutput(r.com);
+  }
+}
+
 TEST(SerialDriver, PartialWritesKeepOrderAcrossTheRingEnd) {
   Rig r;
   auto line = r.Open(1);
