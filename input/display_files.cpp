@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +16,11 @@
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "input/text_commands.h"
+#include "line/carrier.h"
 #include "output/colour_codes.h"
 #include "output/output_primitives.h"
+#include "output/status_line.h"
+#include "serial/serial_driver.h"
 #include "text/text_ops.h"
 
 namespace input {
@@ -67,6 +71,33 @@ class LineReader {
       Fill();
     }
   }
+  // The longest run of whole lines from here that the line-by-line display would send exactly
+  // as they stand in the file: no "@" (no markup), every LF after a CR (a bare LF goes out as
+  // CR LF), at most maxBytes bytes and maxLines lines. A buffer with no whole line left is
+  // filled first; the final line without a line end is never in a run. Read it before the
+  // next call, then Consume it.
+  std::string_view Run(size_t maxBytes, int maxLines, int& lines) {
+    lines = 0;
+    const char* lf = nullptr;
+    for (;;) {
+      if (end_ > begin_) lf = static_cast<const char*>(std::memchr(Data(), '\n', end_ - begin_));
+      if (lf || ended_) break;
+      Fill();
+    }
+    if (!lf) return {};
+    const char* at = Data();
+    const char* limit = at + std::min(end_ - begin_, maxBytes);
+    const char* mark = static_cast<const char*>(std::memchr(at, '@', static_cast<size_t>(limit - at)));
+    if (!mark) mark = limit;
+    const char* from = at;  // where the next line starts
+    while (lf && lf < limit && lf < mark && lf > from && lf[-1] == '\r' && lines < maxLines) {
+      ++lines;
+      from = lf + 1;
+      lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(limit - from)));
+    }
+    return {at, static_cast<size_t>(from - at)};
+  }
+  void Consume(size_t bytes) { begin_ += bytes; }
   // True when the first read of the file failed: nothing of it can be shown.
   bool Unreadable() {
     if (!started_) Fill();
@@ -138,17 +169,40 @@ void DisplayFile(frame::Keys& in, std::string& name, int variant, int morePrompt
     // The lines go to the caller in large writes; the check between lines looks at what the
     // waits and those writes took in, without a system call of its own.
     output::OutputBatch batch(in.link);
+    // Whole runs of lines go out as one piece where that changes nothing the caller or the
+    // sysop sees: output queued ahead of a line that is not paced, nothing waiting to be read
+    // (as the check between lines would find), and room in the ring for all of the run, so
+    // that queueing it neither waits nor reads the line. A key or a hang-up shows only in a
+    // wait or a flush, which the line-by-line steps make, one line at a time, exactly as before.
+    const bool runs = batch.Held() && !in.link.Local();
     int count = 0;
     bool stop = false;
     std::string line;
-    while (!stop && reader.Next(line)) {
-      output::ColourPrintLine(in.screen, line);
+    while (!stop) {
+      int lines = 0;
+      std::string_view run;
+      if (runs && line::NothingToRead(in.link) && !in.link.terminal.KeysMayWait()) {
+        // Never past the line the More prompt comes after.
+        int most = count < 24 ? 24 - count : std::numeric_limits<int>::max();
+        run = reader.Run(static_cast<size_t>(serial::ComTransmitRoom(in.link.com, in.link.ComPort)), most,
+                         lines);
+      }
+      if (lines > 0) {
+        output::StatusLine(in.screen);
+        output::SendRemote(in.link, run);
+        output::LocalPrint(in.screen, run, 0);
+        reader.Consume(run.size());
+      } else {
+        if (!reader.Next(line)) break;
+        output::ColourPrintLine(in.screen, line);
+        lines = 1;
+      }
 
       // Any other key, a sysop's among them, is taken and dropped.
       KeyLook keys = LookAtKeys(in);
       if (IsStopKey(keys.caller.text) || IsStopKey(keys.local.text)) stop = true;
 
-      ++count;
+      count += lines;
       if (count == 24) {
         if (morePrompts == 0) {
           count = 25;

@@ -33,6 +33,8 @@ class OutputBatch {
   OutputBatch(const OutputBatch&) = delete;
   OutputBatch& operator=(const OutputBatch&) = delete;
   void End();
+  // Output is queued ahead of the line (not a line paced by its speed).
+  bool Held() const { return held_; }
 
  private:
   frame::Link& l_;
