@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,6 +13,9 @@ namespace console {
 namespace {
 
 constexpr int kMaxPage = 3;
+
+// Carries out the prints that wait (below); every call that reads or changes a window first.
+void Settle(Windows& w);
 
 // ANSI colour number (black, red, green, yellow, blue, magenta, cyan, white) to the PC's
 // blue-green-red bit order.
@@ -307,6 +312,7 @@ void Put(Windows& w, Window& win, uint8_t ch) {
 
 int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, int right) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   Window& win = w.win[static_cast<size_t>(window)];
   // Bounds that leave the screen would write outside the cell buffer.
   win.top = std::clamp(top, 1, platform::kScreenRows);
@@ -326,6 +332,7 @@ int WinDefine(Windows& w, int window, int page, int top, int left, int bottom, i
 
 int WinAnsiOn(Windows& w, int window) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   Window& win = w.win[static_cast<size_t>(window)];
   win.ansi = true;
   win.parser.state = 0;
@@ -339,10 +346,10 @@ int WinSetVideoSegment(Windows& w, int window, uint16_t segment) {
   return 0;
 }
 
-int WinPrint(Windows& w, int window, std::string_view text) {
-  if (!ValidNumber(window)) return kBadWindow;
-  Window& win = w.win[static_cast<size_t>(window)];
-  if (!win.defined) return kUndefinedWindow;
+namespace {
+
+// What WinPrint does to the window's cells, cursor, attribute and reader, the hardware cursor aside.
+void PrintText(Windows& w, Window& win, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (!Plain(win, static_cast<uint8_t>(text[i]))) {
       auto c = static_cast<uint8_t>(text[i]);
@@ -426,6 +433,231 @@ int WinPrint(Windows& w, int window, std::string_view text) {
     }
     Touched(w, win);
   }
+}
+
+// ---- Prints nobody watches ----
+//
+// A display that scrolls a window many times over leaves on it only what its last lines drew.
+// Take the text from a CR on (after it the cursor stands in the left column, whatever came
+// before) such that this tail holds at least 2h-1 line feeds (h: the window's rows) and nothing
+// that moves the cursor up, clears, saves a position or turns word wrap on. Lines only go down in
+// the tail, so at most h-1 of its line feeds move the cursor without scrolling: the window scrolls
+// at least h times, every row it shows at the end is one of those scrolls' blank rows, and
+// everything drawn into it came from the tail. From the tail's first scroll on, the cursor stands
+// on the bottom row whatever row it started on. So the tail, printed from any cursor with the
+// attribute and reader state the text before it left, draws exactly what the whole text draws;
+// of the text before it only those two are needed, and the saved position and word wrap, which
+// it must not have changed.
+
+// Control codes the window acts on wherever they come; the reader never sees them.
+bool ControlCode(uint8_t c) { return (kStops[c] & 1) != 0; }
+
+bool ParameterByte(uint8_t c) { return (c >= '0' && c <= '9') || c == ';' || c == '=' || c == '?'; }
+
+// After this byte the reader is at rest whatever state it was in: it is no escape, no '[' and
+// no parameter byte, so it ends any sequence under way (or is plain text).
+bool EndsAnySequence(uint8_t c) { return c != 27 && c != '[' && !ParameterByte(c); }
+
+enum class Part { kBefore, kTail };
+
+// Follows the reader and the attribute over text as the window would, acting on nothing else.
+// False when the text holds what its part may not: for both, a saved position or word wrap
+// turned on; for the tail also a move up or to a fixed place, a restore, or a clear.
+bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (ControlCode(c)) {
+      if (c == 12 && part == Part::kTail) return false;
+      ++i;
+      continue;
+    }
+    if (st.state == 0 && c != 27) {
+      i = RunEnd(text, i + 1, 3);
+      continue;
+    }
+    const AnsiEvent e = AnsiFeed(st, c);
+    ++i;
+    if (e.kind != AnsiEvent::Command) continue;
+    switch (e.ch) {
+      case 'm':
+        for (int k = 0; k < e.count; ++k) attr = ApplyAttribute(attr, e.params[static_cast<size_t>(k)]);
+        break;
+      case 's':
+        return false;
+      case 'h':
+        if (e.Current() == 7) return false;
+        break;
+      case 'A':
+      case 'H':
+      case 'f':
+      case 'u':
+        if (part == Part::kTail) return false;
+        break;
+      case 'J':
+        if (part == Part::kTail && e.Current() == 2) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// Where the escape sequence that `final` (a byte at text[final]) would end begins: an ESC, a '['
+// and parameter bytes (control codes anywhere among them). npos when the bytes before it are no
+// such sequence; text.size() when they reach back to the text's start still inside one (then
+// the state the text started in decides).
+size_t SequenceStart(std::string_view text, size_t final) {
+  size_t i = final;
+  auto back = [&](auto keepGoing) {
+    while (i > 0 && keepGoing(static_cast<uint8_t>(text[i - 1]))) --i;
+    return i > 0;
+  };
+  if (!back([](uint8_t c) { return ControlCode(c) || ParameterByte(c); })) return text.size();
+  if (text[--i] != '[') return std::string_view::npos;
+  if (!back([](uint8_t c) { return ControlCode(c); })) return text.size();
+  if (text[--i] != 27) return std::string_view::npos;
+  return i;
+}
+
+// Whether the reader is at rest just before text[at], as far as the text alone shows it: the
+// byte before (past control codes) ends any sequence, or there is none and the text started at
+// rest.
+bool AtRestBefore(std::string_view text, size_t at, const AnsiState& start) {
+  while (at > 0 && ControlCode(static_cast<uint8_t>(text[at - 1]))) --at;
+  return at == 0 ? start.state == 0 : EndsAnySequence(static_cast<uint8_t>(text[at - 1]));
+}
+
+// The reader's state and the attribute at `end`, from the last colour change before it that sets
+// the attribute whatever it was (a parameter 0, an empty one, or 8), or from the text's start.
+// Looks back at most kLookBack bytes; false when that finds no such point.
+constexpr size_t kLookBack = 4096;
+bool StateAt(const Window& win, std::string_view text, size_t end, AnsiState& st, uint8_t& attr) {
+  const size_t limit = end > kLookBack ? end - kLookBack : 0;
+  size_t j = end;
+  size_t from = 0;
+  bool found = false;
+  while (!found && j > limit) {
+    const void* m = memrchr(text.data() + limit, 'm', j - limit);
+    if (m == nullptr) break;
+    j = static_cast<size_t>(static_cast<const char*>(m) - text.data());
+    const size_t esc = SequenceStart(text, j);
+    if (esc >= text.size() || !AtRestBefore(text, esc, win.parser)) continue;
+    AnsiState seq = win.parser;
+    seq.state = 0;
+    AnsiEvent e;
+    for (size_t k = esc; k <= j; ++k)
+      if (!ControlCode(static_cast<uint8_t>(text[k]))) e = AnsiFeed(seq, static_cast<uint8_t>(text[k]));
+    if (e.kind != AnsiEvent::Command || e.ch != 'm') continue;
+    int k = e.count - 1;
+    while (k >= 0 && e.params[static_cast<size_t>(k)] != 0 && e.params[static_cast<size_t>(k)] != 8) --k;
+    if (k < 0) continue;
+    attr = 0;
+    for (; k < e.count; ++k) attr = ApplyAttribute(attr, e.params[static_cast<size_t>(k)]);
+    st = seq;
+    from = j + 1;
+    found = true;
+  }
+  if (!found) {
+    if (limit > 0) return false;
+    st = win.parser;
+    attr = win.attribute;
+    from = 0;
+  }
+  // Before that point only the saved position and word wrap matter: neither may have changed.
+  std::string_view before = text.substr(0, from);
+  for (char letter : {'s', 'h'}) {
+    for (size_t at = 0; at < before.size();) {
+      const void* hit = std::memchr(before.data() + at, letter, before.size() - at);
+      if (hit == nullptr) break;
+      const auto f = static_cast<size_t>(static_cast<const char*>(hit) - before.data());
+      at = f + 1;
+      const size_t esc = SequenceStart(before, f);
+      if (esc == std::string_view::npos) continue;                                       // plain text
+      if (esc == before.size() || !AtRestBefore(before, esc, win.parser)) return false;  // cannot tell
+      AnsiState seq = win.parser;
+      seq.state = 0;
+      uint8_t ignored = 0;
+      if (!Follow(before.substr(esc, f + 1 - esc), seq, ignored, Part::kBefore)) return false;
+    }
+  }
+  return Follow(text.substr(from, end - from), st, attr, Part::kBefore);
+}
+
+// Drops what scrolled away unseen: the window's attribute and reader set to what the text before
+// the cut left (the cells and cursor aside, which the rest decides). False when no cut can be
+// shown safe.
+bool Cut(Window& win, std::string& text) {
+  if (!win.ansi || win.wordWrap) return false;
+  const int rows = win.bottom - win.top + 1;
+  size_t lf = text.size();
+  for (int n = 0; n < 2 * rows - 1; ++n) {
+    const void* hit = memrchr(text.data(), '\n', lf);
+    if (hit == nullptr) return false;
+    lf = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  }
+  const void* hit = memrchr(text.data(), '\r', lf);
+  if (hit == nullptr) return false;
+  const auto cr = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  AnsiState st;
+  uint8_t attr = 0;
+  if (!StateAt(win, text, cr, st, attr)) return false;
+  AnsiState tailState = st;
+  uint8_t tailAttr = attr;
+  if (!Follow(std::string_view(text).substr(cr + 1), tailState, tailAttr, Part::kTail)) return false;
+  // The cursor stays where it is: the CR kept at the tail's head puts it in the left column, and
+  // from any row the tail ends the same. So nothing that reads the cursor sees a change yet.
+  win.parser = st;
+  win.attribute = attr;
+  text.erase(0, cr);
+  return true;
+}
+
+// Queued prints are kept only for a window that shows on screen and shares no row with another
+// window there (whose cells others read directly), and never with a bell, which rings now.
+bool Queueable(const Windows& w, const Window& win, std::string_view text) {
+  if (win.page != 0 || std::memchr(text.data(), 7, text.size()) != nullptr) return false;
+  for (int other = 1; other <= 2; ++other) {
+    const Window& o = w.win[static_cast<size_t>(other)];
+    if (&o != &win && o.defined && o.page == 0 && o.top <= win.bottom && win.top <= o.bottom) return false;
+  }
+  return true;
+}
+
+void Queue(Windows& w, Window& win, std::string_view text) {
+  DeferredPrints& d = w.deferred;
+  d.text.append(text);
+  if (d.text.size() < d.compactAt) return;
+  if (Cut(win, d.text)) {
+    ++d.cuts;
+    if (d.text.size() < d.compactAt / 2) return;
+  }
+  Settle(w);  // nothing could be dropped: carried out now, so what waits stays bounded
+}
+
+void Settle(Windows& w) {
+  DeferredPrints& d = w.deferred;
+  if (d.text.empty()) return;
+  Window& win = w.win[static_cast<size_t>(d.window)];
+  if (Cut(win, d.text)) ++d.cuts;
+  std::string text;
+  text.swap(d.text);  // a display's worth is not kept after it
+  PrintText(w, win, text);
+  MoveHardwareCursor(w, win);
+}
+
+}  // namespace
+
+int WinPrint(Windows& w, int window, std::string_view text) {
+  if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined) return kUndefinedWindow;
+  if (window == w.deferred.window && Queueable(w, win, text)) {
+    Queue(w, win, text);
+    return 0;
+  }
+  Settle(w);
+  PrintText(w, win, text);
   MoveHardwareCursor(w, win);
   return 0;
 }
@@ -434,14 +666,16 @@ int WinPrintGlyphs(Windows& w, int window, std::string_view text) {
   if (!ValidNumber(window)) return kBadWindow;
   Window& win = w.win[static_cast<size_t>(window)];
   if (!win.defined) return kUndefinedWindow;
+  Settle(w);
   // The reader is left as it is: a sequence the door's own text has under way goes on after.
   for (char c : text) Show(w, win, static_cast<uint8_t>(c));
   MoveHardwareCursor(w, win);
   return 0;
 }
 
-int WinGetCursor(const Windows& w, int window, int& row, int& col) {
+int WinGetCursor(Windows& w, int window, int& row, int& col) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   const Window& win = w.win[static_cast<size_t>(window)];
   row = win.row;
   col = win.col;
@@ -450,6 +684,7 @@ int WinGetCursor(const Windows& w, int window, int& row, int& col) {
 
 int WinLocate(Windows& w, int window, int row, int col) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   Window& win = w.win[static_cast<size_t>(window)];
   if (!win.defined) return kUndefinedWindow;
   Place(win, row, col);
@@ -459,6 +694,7 @@ int WinLocate(Windows& w, int window, int row, int col) {
 
 int WinClear(Windows& w, int window) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   Window& win = w.win[static_cast<size_t>(window)];
   if (!win.defined) return kUndefinedWindow;
   Clear(w, win);
@@ -468,8 +704,25 @@ int WinClear(Windows& w, int window) {
 
 int WinSetAttribute(Windows& w, int window, uint8_t attribute) {
   if (!ValidNumber(window)) return kBadWindow;
+  Settle(w);
   w.win[static_cast<size_t>(window)].attribute = attribute;
   return 0;
+}
+
+bool WinDeferPrints(Windows& w, int window) {
+  if (!ValidNumber(window)) return false;
+  const Window& win = w.win[static_cast<size_t>(window)];
+  if (!win.defined || win.page != 0) return false;
+  Settle(w);
+  w.deferred.window = window;
+  return true;
+}
+
+void WinSettle(Windows& w) { Settle(w); }
+
+void WinStopDeferring(Windows& w) {
+  Settle(w);
+  w.deferred.window = 0;
 }
 
 }  // namespace console

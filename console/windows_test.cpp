@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Screen {
     EXPECT_EQ(WinAnsiOn(w, 2), 0);
   }
   std::string Row(int r, int from = 1, int n = 80) const { return video.RowText(r).substr(from - 1, n); }
-  std::pair<int, int> Cursor(int window) const {
+  std::pair<int, int> Cursor(int window) {
     int r = 0, c = 0;
     EXPECT_EQ(WinGetCursor(w, window, r, c), 0);
     return {r, c};
@@ -418,7 +419,7 @@ std::string ReplayStream() {
   return out;
 }
 
-uint64_t Fingerprint(const platform::VideoBuffer& v, const Windows& w) {
+uint64_t Fingerprint(const platform::VideoBuffer& v, Windows& w) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t b) { h = (h ^ b) * 1099511628211ull; };
   for (const platform::Cell& c : v.Screen()) {
@@ -560,6 +561,242 @@ TEST(WinReplay, ASysopAttachingAfterTheDisplaySeesWhatOneAttachedThroughoutSaw) 
   EXPECT_EQ(seen[0].Screen(), seen[1].Screen());
   EXPECT_EQ(seen[0].cursorRow, seen[1].cursorRow);
   EXPECT_EQ(seen[0].cursorCol, seen[1].cursorCol);
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+// ---- Prints nobody watches: queued, and what scrolled away unseen never drawn ----
+
+// A stream as display files and the door's own text make them, with everything the window acts
+// on mixed in: colours (also with 0, 8, empty and too many parameters), moves, saves and restores,
+// clears, word wrap, bare escapes, control codes inside sequences, and parameter bytes as text.
+// rareIn: one token in this many is one of the rare ones (0: none).
+std::string RandomStream(std::mt19937& rng, int tokens, int rareIn, bool resetsRare) {
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string glyphs = "ab s h m [;0123789\xdb\xb2\xb1\xb0\x1b";
+  const char* rare[] = {"\x1b[2J",
+                        "\x1b[J",
+                        "\x1b[K",
+                        "\x1b[3A",
+                        "\x1b[B",
+                        "\x1b[5C",
+                        "\x1b[2D",
+                        "\x1b[4;9H",
+                        "\x1b[f",
+                        "\x1b[s",
+                        "\x1b[u",
+                        "\x1b[?7h",
+                        "\x1b[7h",
+                        "\x1b[?25h",
+                        "\x1b[l",
+                        "\f",
+                        "\t",
+                        "\b",
+                        "\x1b\x1b[0m",
+                        "\x1b[",
+                        "\x1b[1\r;31m",
+                        "\x1bX",
+                        "\x1b[1;2;3;4;5;6;7;8;9;0;1;35m",
+                        "[7h",
+                        "5s",
+                        "\x1b[0\n;m"};
+  std::string out;
+  for (int t = 0; t < tokens; ++t) {
+    int kind = pick(95);
+    if (rareIn > 0 && pick(rareIn) == 0) {
+      out += rare[pick(static_cast<int>(std::size(rare)))];
+    } else if (kind < 40) {
+      out += "\x1b[";
+      int params = resetsRare ? 1 + pick(3) : pick(4);  // none: "ESC[m", a reset too
+      // The first five set the attribute whatever it was; in some streams they are rare.
+      const char* values[] = {"0", "8", "", "0", "8", "1", "5", "7", "31", "36", "44", "47", "2"};
+      for (int p = 0; p < params; ++p) {
+        if (p > 0) out += ';';
+        out += values[resetsRare && pick(40) != 0 ? 5 + pick(8) : pick(13)];
+      }
+      out += 'm';
+    } else if (kind < 70) {
+      int n = 1 + pick(pick(10) == 0 ? 200 : 12);
+      for (int i = 0; i < n; ++i)
+        out += glyphs[static_cast<size_t>(pick(pick(4) == 0 ? 18 : 4) + 14) % glyphs.size()];
+    } else if (kind < 92) {
+      out += "\r\n";
+    } else {
+      out += pick(2) ? "\n" : "\r";
+    }
+  }
+  return out;
+}
+
+// Everything a print leaves that anything can see: cells, both cursors, the hardware cursor, the
+// main window's attribute, word wrap, saved position and the reader's state.
+std::string StateOf(Windows& w, const platform::VideoBuffer& v) {
+  std::string s;
+  for (const platform::Cell& c : v.Screen()) {
+    s += static_cast<char>(c.ch);
+    s += static_cast<char>(c.attr);
+  }
+  for (int win = 1; win <= 2; ++win) {
+    int r = 0, c = 0;
+    EXPECT_EQ(WinGetCursor(w, win, r, c), 0);
+    s += " cursor " + std::to_string(r) + "," + std::to_string(c);
+  }
+  const Window& m = w.win[1];
+  s += " hw " + std::to_string(v.cursorRow) + "," + std::to_string(v.cursorCol) + " attr " +
+       std::to_string(m.attribute) + " wrap " + std::to_string(m.wordWrap) + " saved " +
+       std::to_string(m.parser.savedRow) + "," + std::to_string(m.parser.savedCol) + " reader " +
+       std::to_string(m.parser.state);
+  if (m.parser.state != 0) {
+    s += " index " + std::to_string(m.parser.index);
+    for (int p : m.parser.params) s += " " + std::to_string(p);
+  }
+  return s;
+}
+
+struct TwoScreens {
+  TwoScreens() {
+    for (Windows* x : {&now, &later}) {
+      EXPECT_EQ(WinDefine(*x, 1, 0, 1, 1, 23, 80), 0);
+      EXPECT_EQ(WinAnsiOn(*x, 1), 0);
+      EXPECT_EQ(WinDefine(*x, 2, 0, 24, 1, 25, 80), 0);
+      EXPECT_EQ(WinAnsiOn(*x, 2), 0);
+    }
+  }
+  platform::VideoBuffer nowVideo, laterVideo;
+  Windows now{nowVideo}, later{laterVideo};
+};
+
+TEST(WinDeferred, LeavesExactlyWhatPrintingAtOnceLeaves) {
+  uint64_t cuts = 0;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    std::mt19937 rng(seed);
+    TwoScreens t;
+    ASSERT_TRUE(WinDeferPrints(t.later, 1));
+    t.later.deferred.compactAt = 256 + rng() % 8192;
+    const int rareIn[] = {0, 2000, 400, 60, 8};
+    const std::string stream =
+        RandomStream(rng, 600 + static_cast<int>(rng() % 3000), rareIn[seed % 5], seed % 3 == 0);
+    for (size_t at = 0; at < stream.size();) {
+      size_t n = 1 + rng() % (rng() % 8 == 0 ? 4000 : 300);
+      std::string_view piece = std::string_view(stream).substr(at, n);
+      at += piece.size();
+      ASSERT_EQ(WinPrint(t.now, 1, piece), 0);
+      ASSERT_EQ(WinPrint(t.later, 1, piece), 0);
+      switch (rng() % 64) {
+        case 0: {  // someone looks in the middle
+          int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+          ASSERT_EQ(WinGetCursor(t.now, 1, r1, c1), 0);
+          ASSERT_EQ(WinGetCursor(t.later, 1, r2, c2), 0);
+          ASSERT_EQ(std::make_pair(r1, c1), std::make_pair(r2, c2)) << "seed " << seed << " at " << at;
+          break;
+        }
+        case 1:  // the status window is written meanwhile
+          ASSERT_EQ(WinPrint(t.now, 2, "\r\x1b[1;33mstatus"), 0);
+          ASSERT_EQ(WinPrint(t.later, 2, "\r\x1b[1;33mstatus"), 0);
+          break;
+        default:
+          break;
+      }
+    }
+    cuts += t.later.deferred.cuts;
+    if (getenv("DBG"))
+      printf("seed %u mode %d reset %d cuts %lu len %zu\n", seed, seed % 5, seed % 3 == 0,
+             (unsigned long)t.later.deferred.cuts, stream.size());
+    WinStopDeferring(t.later);
+    ASSERT_EQ(StateOf(t.later, t.laterVideo), StateOf(t.now, t.nowVideo)) << "seed " << seed;
+    EXPECT_TRUE(t.later.deferred.text.empty());
+  }
+  // The streams are long enough that most of them were cut somewhere: the dropping was tried.
+  EXPECT_GT(cuts, 600u);
+}
+
+// Texts whose tail (from the CR before the last 45 line feeds) is drawn in what came before it:
+// an attribute changed step by step, an escape that only looks like a reset, a saved position,
+// word wrap, a sequence still open at the cut.
+struct BeforeCutCase {
+  const char* name;
+  std::string before, tail;
+  bool cut;                // the tail may be drawn alone
+  std::string after = "";  // printed once everything was carried out
+};
+
+std::string Lines(int n, const std::string& text) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += text + "\r\n";
+  return s;
+}
+
+TEST(WinDeferred, TheTextBeforeACutStillDecides) {
+  const std::string longWords = "word " + std::string(78, 'w') + " end";
+  const BeforeCutCase cases[] = {
+      {"colour set step by step", "\x1b[5m\x1b[31mx", "\r\n" + Lines(44, "x"), true},
+      {"ESC ESC[0m is no reset", "\x1b[1;44mx\x1b\x1b[0m", "\r\n" + Lines(44, "x"), true},
+      {"an escape inside a sequence is no reset", "\x1b[1;44mx\x1b[1;\x1b[0m", "\r\n" + Lines(44, "x"), true},
+      {"saved position", "\x1b[5;5H\x1b[s\x1b[0mx", "\r\n" + Lines(44, "x"), false, "\x1b[uHERE"},
+      {"word wrap on", "\x1b[?7h\x1b[0mx", "\r\n" + Lines(44, longWords), false},
+      {"a sequence open across the cut", "\x1b[1mx\x1b[4", "\r\n4mZ" + Lines(44, "y"), true},
+      {"parameters as text before the cut", "\x1b[0;36m[1;5", "\r\n" + Lines(44, "q"), true},
+  };
+  for (const BeforeCutCase& c : cases) {
+    TwoScreens t;
+    ASSERT_TRUE(WinDeferPrints(t.later, 1));
+    const std::string text = Lines(30, "earlier") + c.before + c.tail;
+    ASSERT_EQ(WinPrint(t.now, 1, text), 0);
+    ASSERT_EQ(WinPrint(t.later, 1, text), 0);
+    WinStopDeferring(t.later);
+    ASSERT_EQ(WinPrint(t.now, 1, c.after), 0);
+    ASSERT_EQ(WinPrint(t.later, 1, c.after), 0);
+    EXPECT_EQ(StateOf(t.later, t.laterVideo), StateOf(t.now, t.nowVideo)) << c.name;
+    if (c.cut) {
+      EXPECT_EQ(t.later.deferred.cuts, 1u) << c.name;
+    }
+  }
+}
+
+TEST(WinDeferred, ALongDisplayKeepsOnlyItsLastScreensQueued) {
+  TwoScreens t;
+  ASSERT_TRUE(WinDeferPrints(t.later, 1));
+  std::string line;
+  for (int i = 0; i < 7; ++i) line += "\x1b[1;3" + std::to_string(i) + "m" + std::string(9, '\xdb');
+  line += "\x1b[0m\r\n";
+  size_t most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string numbered = std::to_string(i) + line;
+    ASSERT_EQ(WinPrint(t.now, 1, numbered), 0);
+    ASSERT_EQ(WinPrint(t.later, 1, numbered), 0);
+    most = std::max(most, t.later.deferred.text.size());
+  }
+  EXPECT_LE(most, t.later.deferred.compactAt + 200);
+  EXPECT_GT(t.later.deferred.cuts, 10u);
+  WinStopDeferring(t.later);
+  EXPECT_EQ(StateOf(t.later, t.laterVideo), StateOf(t.now, t.nowVideo));
+  EXPECT_EQ(t.laterVideo.RowText(22).substr(0, 5), "19999");
+}
+
+TEST(WinDeferred, BellsRingAtOnceAndOnlyVisibleLoneWindowsWait) {
+  TwoScreens t;
+  int rang = 0;
+  t.later.bell = [&rang] { ++rang; };
+  ASSERT_TRUE(WinDeferPrints(t.later, 1));
+  ASSERT_EQ(WinPrint(t.later, 1, "one\r\n"), 0);
+  EXPECT_EQ(t.later.deferred.text, "one\r\n");
+  ASSERT_EQ(WinPrint(t.later, 1, "two\a"), 0);
+  EXPECT_EQ(rang, 1);
+  EXPECT_TRUE(t.later.deferred.text.empty());
+  EXPECT_EQ(t.laterVideo.RowText(2).substr(0, 3), "two");
+  // A main window over the status rows: the status line reads those cells itself.
+  ASSERT_EQ(WinDefine(t.later, 1, 0, 1, 1, 25, 80), 0);
+  ASSERT_EQ(WinPrint(t.later, 1, "x"), 0);
+  EXPECT_TRUE(t.later.deferred.text.empty());
+  platform::VideoBuffer v;
+  Windows hidden{v};
+  ASSERT_EQ(WinDefine(hidden, 1, 2, 1, 1, 23, 80), 0);
+  EXPECT_FALSE(WinDeferPrints(hidden, 1));
+  EXPECT_FALSE(WinDeferPrints(hidden, 2));  // not defined
 }
 
 }  // namespace

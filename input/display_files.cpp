@@ -175,6 +175,7 @@ void DisplayFile(frame::Keys& in, std::string& name, int variant, int morePrompt
     // that queueing it neither waits nor reads the line. A key or a hang-up shows only in a
     // wait or a flush, which the line-by-line steps make, one line at a time, exactly as before.
     const bool runs = batch.Held() && !in.link.Local();
+    output::UnwatchedMirror mirror(in.screen);
     int count = 0;
     bool stop = false;
     std::string line;

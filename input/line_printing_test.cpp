@@ -11,7 +11,7 @@
 namespace input {
 namespace {
 
-std::pair<int, int> MainCursor(const frame::Door& d) {
+std::pair<int, int> MainCursor(frame::Door& d) {
   int r = 0, c = 0;
   EXPECT_EQ(WinGetCursor(d.win, 1, r, c), 0);
   return {r, c};

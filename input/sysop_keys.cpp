@@ -75,6 +75,7 @@ void DosShell(frame::Keys& in, int64_t& deadlineMs) {
   output::NewLines(in.screen, 2);
   output::DoorPrint(in.screen, "Sysop has exited to DOS, please wait...", 0, 1, 11);
 
+  console::WinSettle(in.screen.win);            // the cells are read directly below
   const auto cells = in.screen.video.Screen();  // the screen comes back from memory if the file fails
   std::string problem, why;
   bool saved = files::WritePrivateFile(kScreenSaveFile, ScreenImage(in), &why);

@@ -131,6 +131,16 @@ void WaitSent(frame::Link& l) {
   WaitQueuedAtMost(l, 0);
 }
 
+UnwatchedMirror::UnwatchedMirror(frame::Screen& s) : s_(s) {
+  // A mirror already waiting belongs to an outer one, which ends it.
+  if (s_.win.deferred.window == 0 && !s_.link.terminal.Watched())
+    deferring_ = console::WinDeferPrints(s_.win, s_.CurrentWindow);
+}
+
+UnwatchedMirror::~UnwatchedMirror() {
+  if (deferring_) console::WinStopDeferring(s_.win);
+}
+
 void SelectColour(frame::Screen& s, std::string& code, int fore, int back) {
   if (fore == KeepColour) return;
   code = AnsiColour(fore, back);
@@ -164,6 +174,8 @@ void LocalColour(frame::Screen& s, int fore, int back) {
 }
 
 void LocalPrint(frame::Screen& s, std::string_view text, int newline) {
+  // Someone started to watch (attached in the last wait): the screen is drawn from now on.
+  if (s.win.deferred.window != 0 && s.link.terminal.Watched()) console::WinStopDeferring(s.win);
   if (newline == 1) {
     std::string withBreak(text);
     withBreak += "\r\n";

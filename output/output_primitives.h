@@ -41,6 +41,22 @@ class OutputBatch {
   bool held_ = false;
   bool ended_ = false;
 };
+// While one lives and nobody watches the local screen (no sysop's screen open, nobody attached),
+// what goes to the main window waits, and what scrolls away unseen is never drawn: a display
+// costs the mirror a copy. Someone who starts to watch meanwhile gets it all drawn at the next
+// print; it ends with everything carried out, so what anyone sees after it is exactly the same.
+class UnwatchedMirror {
+ public:
+  explicit UnwatchedMirror(frame::Screen& s);
+  ~UnwatchedMirror();
+  UnwatchedMirror(const UnwatchedMirror&) = delete;
+  UnwatchedMirror& operator=(const UnwatchedMirror&) = delete;
+
+ private:
+  frame::Screen& s_;
+  bool deferring_ = false;
+};
+
 void SelectColour(frame::Screen& s, std::string& code, int fore, int back);
 std::string AnsiColour(int fore, int back);
 void LocalColour(frame::Screen& s, int fore, int back);

@@ -50,6 +50,7 @@ class AttachTerminal : public SysopTerminal {
   // In the attached terminal when the key that asked for it came from there.
   int RunShell() override;
   bool Attached() const override { return inner_->Attached(); }
+  bool Watched() const override { return inner_->Watched() || client_ >= 0; }
   void WaitFds(std::vector<WaitFd>& fds) override;
   bool KeysQueued() const override { return !keys_.empty() || inner_->KeysQueued(); }
   bool KeysMayWait() const override { return !keys_.empty() || inner_->KeysMayWait(); }

@@ -507,6 +507,7 @@ class OnceLineKnown : public SysopTerminal {
   void Bell() override { inner_->Bell(); }
   int RunShell() override { return inner_->RunShell(); }
   bool Attached() const override { return inner_->Attached(); }
+  bool Watched() const override { return inner_->Watched(); }
   void WaitFds(std::vector<WaitFd>& fds) override { inner_->WaitFds(fds); }
   bool KeysQueued() const override { return inner_->KeysQueued(); }
   bool KeysMayWait() const override { return inner_->KeysMayWait(); }

@@ -39,6 +39,9 @@ class SysopTerminal {
   virtual int RunShell() = 0;
   // False when headless: no terminal, nothing shown, no keys.
   virtual bool Attached() const = 0;
+  // Whether anyone may be looking at the screen now (the sysop's own, or one attached from
+  // elsewhere): while nobody is, the local mirror need not draw what scrolls away unseen.
+  virtual bool Watched() const { return Attached(); }
   // What a wait must block on for this terminal (the key descriptor). A terminal with
   // connections of its own services them first, so none of its descriptors stays ready.
   virtual void WaitFds(std::vector<WaitFd>& fds) {
