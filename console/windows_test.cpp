@@ -521,15 +521,22 @@ struct AttachedSysop {
   platform::VideoBuffer screen;
 };
 
-// A sysop who attaches after a long display is sent the very screen one attached throughout
-// was, and both the pinned one: the door keeps what it needs for a late look.
+// A sysop who attaches after a long display, or in the middle of it, is sent the very screen one
+// attached throughout was, and all the pinned one: the door keeps what it needs for a late look.
+// While nobody watches, the door lets the display's text wait (and never draws what scrolled
+// away unseen), and draws it once someone does, as the door's local print does.
 TEST(WinReplay, ASysopAttachingAfterTheDisplaySeesWhatOneAttachedThroughoutSaw) {
-  platform::VideoBuffer seen[2];
-  for (bool late : {false, true}) {
-    SCOPED_TRACE(late ? "attached after the display" : "attached throughout");
+  enum When { kThroughout, kMidway, kAfter };
+  platform::VideoBuffer seen[3];
+  for (When when : {kThroughout, kMidway, kAfter}) {
+    SCOPED_TRACE(when == kThroughout ? "attached throughout"
+                 : when == kMidway   ? "attached midway"
+                                     : "attached after");
     testing_support::TempFolder folder;
     testing_support::FakeClock clock;
-    platform::AttachTerminal door(std::make_unique<testing_support::FakeTerminal>(clock), folder.Path());
+    auto headless = std::make_unique<testing_support::FakeTerminal>(clock);
+    headless->attached = false;  // the board started the door without a terminal
+    platform::AttachTerminal door(std::move(headless), folder.Path());
     door.SetNode(1);
     platform::VideoBuffer video;
     Windows w{video};
@@ -538,29 +545,47 @@ TEST(WinReplay, ASysopAttachingAfterTheDisplaySeesWhatOneAttachedThroughoutSaw) 
     ASSERT_EQ(WinDefine(w, 2, 0, 24, 1, 25, 80), 0);
     ASSERT_EQ(WinAnsiOn(w, 2), 0);
     std::unique_ptr<AttachedSysop> sysop;
-    if (!late) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
-    const std::string s = ReplayStream();
+    if (when == kThroughout) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
+    for (int turn = 0; turn < 50 && sysop && !door.Watched(); ++turn) sysop->Take(door, 20);
+    EXPECT_EQ(door.Watched(), when == kThroughout);
+    if (!door.Watched()) {
+      ASSERT_TRUE(WinDeferPrints(w, 1));
+    }
+    w.deferred.compactAt = 2048;
+    std::string art = "\x1b[l";  // word wrap off, as art needs it
+    for (int i = 0; i < 300; ++i)
+      art += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::to_string(i) + "\xdb\xb2\x1b[0m\r\n";
+    const std::string s = ReplayStream() + art + ReplayStream();
     for (size_t at = 0; at < s.size(); at += 61) {
+      if (when == kMidway && at / 61 == s.size() / 122)
+        sysop = std::make_unique<AttachedSysop>(door.SocketPath());
+      if (w.deferred.window != 0 && door.Watched()) WinStopDeferring(w);
       ASSERT_EQ(WinPrint(w, 1, std::string_view(s).substr(at, 61)), 0);
       door.Present(video);  // as the door's wait presents
       if (sysop) sysop->Take(door, 0);
+    }
+    if (when == kAfter) {
+      EXPECT_GT(w.deferred.cuts, 0u);
     }
     ASSERT_EQ(
         WinPrint(w, 2,
                  "status\x1b[1;32m line\r\nsecond row that is long enough to reach the last column of it"),
         0);
+    WinStopDeferring(w);
     EXPECT_EQ(Fingerprint(video, w), 15905351778690462055ull);
     door.Present(video);
-    if (late) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
+    if (when == kAfter) sysop = std::make_unique<AttachedSysop>(door.SocketPath());
     ASSERT_GE(sysop->fd, 0);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!sysop->Shows(video) && std::chrono::steady_clock::now() < until) sysop->Take(door, 20);
     EXPECT_TRUE(sysop->Shows(video));
-    seen[late ? 1 : 0] = sysop->screen;
+    seen[when] = sysop->screen;
   }
-  EXPECT_EQ(seen[0].Screen(), seen[1].Screen());
-  EXPECT_EQ(seen[0].cursorRow, seen[1].cursorRow);
-  EXPECT_EQ(seen[0].cursorCol, seen[1].cursorCol);
+  for (When when : {kMidway, kAfter}) {
+    EXPECT_EQ(seen[kThroughout].Screen(), seen[when].Screen());
+    EXPECT_EQ(seen[kThroughout].cursorRow, seen[when].cursorRow);
+    EXPECT_EQ(seen[kThroughout].cursorCol, seen[when].cursorCol);
+  }
 }
 
 }  // namespace
