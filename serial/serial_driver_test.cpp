@@ -172,20 +172,23 @@ TEST(SerialDriver, SendIsAllOrNothing) {
   EXPECT_TRUE(line->sent == Bytes(8000) + Bytes(192, 3)) << line->sent.size();
 }
 
+// A line that takes large writes or not, output held or not, and the ring that gives it.
+struct RingCase {
+  const char* name;
+  bool large, held;
+  int ring;
+};
+constexpr RingCase kRingCases[] = {
+    {"large writes, held", true, true, kLargeRingSize},
+    {"large writes, not held", true, false, kRingSize},
+    {"a tty, held", false, true, kRingSize},
+};
+
 // Held output for a line that takes large writes queues up to the large ring and goes out in
 // one write; released and sent, the ring is a ring again. Other lines and unheld output keep
 // the ring's bound.
 TEST(SerialDriver, HeldOutputForALineTakingLargeWritesQueuesMoreAndShrinksAfter) {
-  const struct {
-    const char* name;
-    bool large, held;
-    int fits;
-  } cases[] = {
-      {"large writes, held", true, true, kLargeRingSize},
-      {"large writes, not held", true, false, kRingSize},
-      {"a tty, held", false, true, kRingSize},
-  };
-  for (const auto& c : cases) {
+  for (const RingCase& c : kRingCases) {
     SCOPED_TRACE(c.name);
     Rig r;
     auto line = r.Open(1);
@@ -194,8 +197,8 @@ TEST(SerialDriver, HeldOutputForALineTakingLargeWritesQueuesMoreAndShrinksAfter)
     if (c.held) ComHoldOutput(r.com);
     std::string queued;
     for (int i = 0; ComSend(r.com, 1, Bytes(1000, i)) == kOk && i < 1000; ++i) queued += Bytes(1000, i);
-    EXPECT_EQ(queued.size(), size_t(c.fits / 1000 * 1000));
-    EXPECT_EQ(ComTransmitCapacity(r.com, 1), c.fits);
+    EXPECT_EQ(queued.size(), size_t(c.ring / 1000 * 1000));
+    EXPECT_EQ(ComTransmitCapacity(r.com, 1), c.ring);
     line->stalled = false;
     ASSERT_EQ(ComFlush(r.com, 1), kOk);
     EXPECT_EQ(line->largestWrite, queued.size());  // all in one write
@@ -209,16 +212,7 @@ TEST(SerialDriver, HeldOutputForALineTakingLargeWritesQueuesMoreAndShrinksAfter)
 // The room is exactly what one send takes: the ring's free bytes, or the large ring's once
 // held output may grow it.
 TEST(SerialDriver, TransmitRoomIsWhatOneSendTakes) {
-  const struct {
-    const char* name;
-    bool large, held;
-    int ring;
-  } cases[] = {
-      {"large writes, held", true, true, kLargeRingSize},
-      {"large writes, not held", true, false, kRingSize},
-      {"a tty, held", false, true, kRingSize},
-  };
-  for (const auto& c : cases) {
+  for (const RingCase& c : kRingCases) {
     SCOPED_TRACE(c.name);
     Rig r;
     EXPECT_EQ(ComTransmitRoom(r.com, 1), 0) << "not open";
