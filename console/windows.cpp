@@ -463,6 +463,31 @@ enum class Part { kBefore, kTail };
 // Follows the reader and the attribute over text as the window would, acting on nothing else.
 // False when the text holds what its part may not: for both, a saved position or word wrap
 // turned on; for the tail also a move up or to a fixed place, a restore, or a clear.
+// What a finished sequence does to the attribute (a final the window does not know does nothing);
+// false when its part may not hold it.
+bool Allowed(uint8_t final, int count, const std::array<int, kAnsiMaxParams>& params, uint8_t& attr,
+             Part part) {
+  const int current = params[static_cast<size_t>(count - 1)];
+  switch (final) {
+    case 'm':
+      for (int k = 0; k < count; ++k) attr = ApplyAttribute(attr, params[static_cast<size_t>(k)]);
+      return true;
+    case 's':
+      return false;
+    case 'h':
+      return current != 7;
+    case 'A':
+    case 'H':
+    case 'f':
+    case 'u':
+      return part != Part::kTail;
+    case 'J':
+      return part != Part::kTail || current != 2;
+    default:
+      return true;
+  }
+}
+
 bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<uint8_t>(text[i]);
@@ -475,30 +500,35 @@ bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
       i = RunEnd(text, i + 1, 3);
       continue;
     }
+    if (st.state == 0 && i + 1 < text.size() && text[i + 1] == '[') {
+      // A whole sequence at once, its parameters read as the reader reads them; one cut off or
+      // broken by a control code goes byte by byte below.
+      std::array<int, kAnsiMaxParams> params{};
+      int index = 0, value = 0;
+      size_t j = i + 2;
+      for (; j < text.size(); ++j) {
+        const auto b = static_cast<uint8_t>(text[j]);
+        if (b >= '0' && b <= '9') {
+          value = std::min(value * 10 + (b - '0'), kAnsiParamLimit);
+        } else if (b == ';') {
+          params[static_cast<size_t>(index)] = value;
+          if (index < kAnsiMaxParams - 1) ++index;
+          value = 0;
+        } else if (b != '=' && b != '?') {
+          break;
+        }
+      }
+      if (j < text.size() && !ControlCode(static_cast<uint8_t>(text[j]))) {
+        params[static_cast<size_t>(index)] = value;
+        const auto f = static_cast<uint8_t>(text[j]);
+        if (!Allowed(f, index + 1, params, attr, part)) return false;
+        i = j + 1;
+        continue;
+      }
+    }
     const AnsiEvent e = AnsiFeed(st, c);
     ++i;
-    if (e.kind != AnsiEvent::Command) continue;
-    switch (e.ch) {
-      case 'm':
-        for (int k = 0; k < e.count; ++k) attr = ApplyAttribute(attr, e.params[static_cast<size_t>(k)]);
-        break;
-      case 's':
-        return false;
-      case 'h':
-        if (e.Current() == 7) return false;
-        break;
-      case 'A':
-      case 'H':
-      case 'f':
-      case 'u':
-        if (part == Part::kTail) return false;
-        break;
-      case 'J':
-        if (part == Part::kTail && e.Current() == 2) return false;
-        break;
-      default:
-        break;
-    }
+    if (e.kind == AnsiEvent::Command && !Allowed(e.ch, e.count, e.params, attr, part)) return false;
   }
   return true;
 }
@@ -626,13 +656,22 @@ bool Queueable(const Windows& w, const Window& win, std::string_view text) {
 
 void Queue(Windows& w, Window& win, std::string_view text) {
   DeferredPrints& d = w.deferred;
-  d.text.append(text);
-  if (d.text.size() < d.compactAt) return;
-  if (Cut(win, d.text)) {
-    ++d.cuts;
-    if (d.text.size() < d.compactAt / 2) return;
+  if (d.text.capacity() < d.compactAt) d.text.reserve(d.compactAt);
+  // Taken a piece at a time, so what waits never grows past compactAt, however large a print.
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), d.compactAt > d.text.size() ? d.compactAt - d.text.size() : 1);
+    d.text.append(text.substr(0, n));
+    text.remove_prefix(n);
+    if (d.text.size() < d.compactAt) continue;
+    if (Cut(win, d.text)) {
+      ++d.cuts;
+      if (d.text.size() < d.compactAt / 2) continue;
+    }
+    // Nothing could be dropped: carried out now, so what waits stays bounded.
+    PrintText(w, win, d.text);
+    MoveHardwareCursor(w, win);
+    d.text.clear();
   }
-  Settle(w);  // nothing could be dropped: carried out now, so what waits stays bounded
 }
 
 void Settle(Windows& w) {

@@ -36,9 +36,9 @@ struct Window {
 struct DeferredPrints {
   int window = 0;    // 0: every print is carried out at once
   std::string text;  // printed to `window` and not yet carried out
-  // Past this much queued text, all but the last screens of it are dropped (or, where that cannot
-  // be shown safe, everything is carried out): what a display holds stays bounded.
-  size_t compactAt = 128 * 1024;
+  // At this much queued text, all but the last screens of it are dropped (or, where that cannot
+  // be shown safe, everything is carried out): what a display holds stays this small.
+  size_t compactAt = 32 * 1024;
   uint64_t cuts = 0;  // how often text was dropped unseen; for tests
 };
 

@@ -765,6 +765,10 @@ TEST(WinDeferred, TheTextBeforeACutStillDecides) {
       {"word wrap on", "\x1b[?7h\x1b[0mx", "\r\n" + Lines(44, longWords), false},
       {"a sequence open across the cut", "\x1b[1mx\x1b[4", "\r\n4mZ" + Lines(44, "y"), true},
       {"parameters as text before the cut", "\x1b[0;36m[1;5", "\r\n" + Lines(44, "q"), true},
+      {"a control code inside the last colour before the cut", "\x1b[0mx\x1b[1\r;44mx",
+       "\r\n" + Lines(44, "x"), true},
+      {"a control code inside a clear in the tail", "x",
+       "\r\n" + Lines(30, "x") + "\x1b[2\rJ" + Lines(14, "x"), false},
   };
   for (const BeforeCutCase& c : cases) {
     TwoScreens t;
