@@ -63,6 +63,35 @@ void BM_WinPrintColouredLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WinPrintColouredLines)->Unit(benchmark::kMillisecond);
 
+// The same title while nobody watches: printed in the pieces a display sends (16 KiB), carried
+// out at its end; the argument is how much text may wait.
+void BM_WinDeferredColouredLines(benchmark::State& state) {
+  std::string line;
+  for (int i = 0; i < 7; ++i)
+    line += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::string(9, "\xdb\xb2\xb1\xb0"[i % 4]);
+  line += "\x1b[0m\r\n";
+  std::string text;
+  while (text.size() < (1 << 20)) text += line;
+  platform::VideoBuffer video;
+  console::Windows w{video};
+  benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));
+  benchmark::DoNotOptimize(console::WinAnsiOn(w, 1));
+  console::WinDeferPrints(w, 1);
+  w.deferred.compactAt = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    for (size_t at = 0; at < text.size(); at += 16384)
+      benchmark::DoNotOptimize(console::WinPrint(w, 1, std::string_view(text).substr(at, 16384)));
+    console::WinSettle(w);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_WinDeferredColouredLines)
+    ->Arg(16 << 10)
+    ->Arg(32 << 10)
+    ->Arg(64 << 10)
+    ->Arg(128 << 10)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -558,6 +558,29 @@ bool AtRestBefore(std::string_view text, size_t at, const AnsiState& start) {
   return at == 0 ? start.state == 0 : EndsAnySequence(static_cast<uint8_t>(text[at - 1]));
 }
 
+// Whether text, read from the reader state `start`, holds no sequence its part may not (only
+// sequences ending in one of `finals` can be such). Looks only at those letters: a display's text
+// is seldom read byte by byte here. A letter after an escape whose start is unclear counts as such
+// a sequence.
+bool SequencesAllow(std::string_view text, const AnsiState& start, std::string_view finals, Part part) {
+  for (char letter : finals) {
+    for (size_t at = 0; at < text.size();) {
+      const void* hit = std::memchr(text.data() + at, letter, text.size() - at);
+      if (hit == nullptr) break;
+      const auto f = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      at = f + 1;
+      const size_t esc = SequenceStart(text, f);
+      if (esc == std::string_view::npos) continue;                              // plain text
+      if (esc == text.size() || !AtRestBefore(text, esc, start)) return false;  // cannot tell
+      AnsiState seq = start;
+      seq.state = 0;
+      uint8_t ignored = 0;
+      if (!Follow(text.substr(esc, f + 1 - esc), seq, ignored, part)) return false;
+    }
+  }
+  return true;
+}
+
 // The reader's state and the attribute at `end`, from the last colour change before it that sets
 // the attribute whatever it was (a parameter 0, an empty one, or 8), or from the text's start.
 // Looks back at most kLookBack bytes; false when that finds no such point.
@@ -595,22 +618,7 @@ bool StateAt(const Window& win, std::string_view text, size_t end, AnsiState& st
     from = 0;
   }
   // Before that point only the saved position and word wrap matter: neither may have changed.
-  std::string_view before = text.substr(0, from);
-  for (char letter : {'s', 'h'}) {
-    for (size_t at = 0; at < before.size();) {
-      const void* hit = std::memchr(before.data() + at, letter, before.size() - at);
-      if (hit == nullptr) break;
-      const auto f = static_cast<size_t>(static_cast<const char*>(hit) - before.data());
-      at = f + 1;
-      const size_t esc = SequenceStart(before, f);
-      if (esc == std::string_view::npos) continue;                                       // plain text
-      if (esc == before.size() || !AtRestBefore(before, esc, win.parser)) return false;  // cannot tell
-      AnsiState seq = win.parser;
-      seq.state = 0;
-      uint8_t ignored = 0;
-      if (!Follow(before.substr(esc, f + 1 - esc), seq, ignored, Part::kBefore)) return false;
-    }
-  }
+  if (!SequencesAllow(text.substr(0, from), win.parser, "sh", Part::kBefore)) return false;
   return Follow(text.substr(from, end - from), st, attr, Part::kBefore);
 }
 
@@ -632,9 +640,10 @@ bool Cut(Window& win, std::string& text) {
   AnsiState st;
   uint8_t attr = 0;
   if (!StateAt(win, text, cr, st, attr)) return false;
-  AnsiState tailState = st;
-  uint8_t tailAttr = attr;
-  if (!Follow(std::string_view(text).substr(cr + 1), tailState, tailAttr, Part::kTail)) return false;
+  const std::string_view tail = std::string_view(text).substr(cr + 1);
+  if (std::memchr(tail.data(), '\f', tail.size()) != nullptr ||
+      !SequencesAllow(tail, st, "AHfushJ", Part::kTail))
+    return false;
   // The cursor stays where it is: the CR kept at the tail's head puts it in the left column, and
   // from any row the tail ends the same. So nothing that reads the cursor sees a change yet.
   win.parser = st;

@@ -767,6 +767,8 @@ TEST(WinDeferred, TheTextBeforeACutStillDecides) {
       {"parameters as text before the cut", "\x1b[0;36m[1;5", "\r\n" + Lines(44, "q"), true},
       {"a control code inside the last colour before the cut", "\x1b[0mx\x1b[1\r;44mx",
        "\r\n" + Lines(44, "x"), true},
+      {"moves up in the tail keep rows from before it", "x",
+       "\r\n\x1b[22A" + Lines(22, "a") + "\x1b[22A" + Lines(22, "b"), false},
       {"a control code inside a clear in the tail", "x",
        "\r\n" + Lines(30, "x") + "\x1b[2\rJ" + Lines(14, "x"), false},
   };
