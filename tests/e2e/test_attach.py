@@ -501,6 +501,45 @@ class NotTheDoor(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class LongDisplayNobodyWatched(Tmux, unittest.TestCase):
+    """A headless door shows a long title with nobody attached; a sysop attaching afterwards sees
+    its last lines, in order, above the pause, and the status line."""
+
+    LINES = 3000
+
+    def setUp(self):
+        self.board = Board()
+        art = b"".join(b"\x1b[1;3%dmLINE %04d \xdb\xb2\xb1\xb0\x1b[0m\r\n" % (n % 8, n)
+                       for n in range(1, self.LINES + 1))
+        self.board.write("TITLEG", art)
+        self.board.write("DOOR.SYS", door_sys(node=1))
+        self.caller = Caller(render=False)
+        self.door = StdioDoor(self.board, [self.board.config("DOOR.SYS")], self.caller)
+        self.tmux_socket = tmux_socket("splash-attach-long")
+
+    def tearDown(self):
+        self.kill_tmux()
+        self.door.kill()
+        self.caller.close()
+        self.board.close()
+
+    def test_a_sysop_attaching_after_it_sees_its_last_screen(self):
+        pos = self.caller.wait_for("ANY KEY", timeout=30)  # the door's own first screen
+        self.caller.send(" ")
+        self.caller.wait_for("ANY KEY", since=pos, timeout=30)  # after the title
+        term = self.attach(self.board.dir)
+        rows = self.wait_text(term, "LINE %04d" % self.LINES).split("\n")
+        pause = next(i for i, row in enumerate(rows) if "ANY KEY" in row)
+        self.assertEqual(pause, 22, "the pause on the main window's last row:\n" + "\n".join(rows))
+        for i in range(pause):
+            self.assertTrue(rows[i].startswith("LINE %04d " % (self.LINES - pause + 1 + i)),
+                            "row %d: %r" % (i + 1, rows[i]))
+        self.assertIn("JOHN SMITH", rows[23])
+        self.keys(term, "F8")
+        self.assertEqual(self.door.wait(), 0)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
 class OwnScreenToo(Tmux, unittest.TestCase):
     """A door with its own sysop screen (local mode under tmux) attached to from another one."""
 
