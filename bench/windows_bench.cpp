@@ -51,27 +51,24 @@ void BM_WinPrintScrollingText(benchmark::State& state) {
 }
 BENCHMARK(BM_WinPrintScrollingText)->Unit(benchmark::kMillisecond);
 
-// The door bench's title: lines of seven colour changes, each before nine block characters.
-void BM_WinPrintColouredLines(benchmark::State& state) {
+// The door bench's title: a MiB of lines of seven colour changes, each before nine block characters.
+std::string ColouredTitle() {
   std::string line;
   for (int i = 0; i < 7; ++i)
     line += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::string(9, "\xdb\xb2\xb1\xb0"[i % 4]);
   line += "\x1b[0m\r\n";
   std::string text;
   while (text.size() < (1 << 20)) text += line;
-  PrintIntoTheMainWindow(state, text);
+  return text;
 }
+
+void BM_WinPrintColouredLines(benchmark::State& state) { PrintIntoTheMainWindow(state, ColouredTitle()); }
 BENCHMARK(BM_WinPrintColouredLines)->Unit(benchmark::kMillisecond);
 
 // The same title while nobody watches: printed in the pieces a display sends (16 KiB), carried
 // out at its end; the argument is how much text may wait.
 void BM_WinDeferredColouredLines(benchmark::State& state) {
-  std::string line;
-  for (int i = 0; i < 7; ++i)
-    line += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::string(9, "\xdb\xb2\xb1\xb0"[i % 4]);
-  line += "\x1b[0m\r\n";
-  std::string text;
-  while (text.size() < (1 << 20)) text += line;
+  const std::string text = ColouredTitle();
   platform::VideoBuffer video;
   console::Windows w{video};
   benchmark::DoNotOptimize(console::WinDefine(w, 1, 0, 1, 1, 23, 80));

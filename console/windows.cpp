@@ -348,6 +348,30 @@ int WinSetVideoSegment(Windows& w, int window, uint16_t segment) {
 
 namespace {
 
+// The parameters of an ESC [ sequence from text[from] on, as AnsiParameterByte takes them, kept in
+// registers: only the slots the sequence fills are set, index is the last. Returns where they end
+// (the final byte, a control code, or the text's end).
+size_t ReadParameters(std::string_view text, size_t from, std::array<int, kAnsiMaxParams>& params,
+                      int& index) {
+  int value = 0;
+  index = 0;
+  size_t j = from;
+  for (; j < text.size(); ++j) {
+    const auto b = static_cast<uint8_t>(text[j]);
+    if (b >= '0' && b <= '9') {
+      value = std::min(value * 10 + (b - '0'), kAnsiParamLimit);
+    } else if (b == ';') {
+      params[static_cast<size_t>(index)] = value;
+      if (index < kAnsiMaxParams - 1) ++index;  // past the last, the last starts again
+      value = 0;
+    } else if (b != '=' && b != '?') {
+      break;
+    }
+  }
+  params[static_cast<size_t>(index)] = value;
+  return j;
+}
+
 // What WinPrint does to the window's cells, cursor, attribute and reader, the hardware cursor aside.
 void PrintText(Windows& w, Window& win, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
@@ -366,21 +390,8 @@ void PrintText(Windows& w, Window& win, std::string_view text) {
         // The parameters as AnsiParameterByte takes them, kept in registers. Only the slots the
         // sequence fills are set: a command reads no other (ESC[nH reads the second, cleared).
         st.params[1] = 0;
-        int index = 0, value = 0;
-        size_t j = i + 2;
-        for (; j < text.size(); ++j) {
-          const auto b = static_cast<uint8_t>(text[j]);
-          if (b >= '0' && b <= '9') {
-            value = std::min(value * 10 + (b - '0'), kAnsiParamLimit);
-          } else if (b == ';') {
-            st.params[static_cast<size_t>(index)] = value;
-            if (index < kAnsiMaxParams - 1) ++index;  // past the last, the last starts again
-            value = 0;
-          } else if (b != '=' && b != '?') {
-            break;
-          }
-        }
-        st.params[static_cast<size_t>(index)] = value;
+        int index = 0;
+        const size_t j = ReadParameters(text, i + 2, st.params, index);
         st.index = index;
         i = j;
         if (i == text.size() || (kStops[static_cast<uint8_t>(text[i])] & 1) != 0) {
@@ -504,22 +515,9 @@ bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
       // A whole sequence at once, its parameters read as the reader reads them; one cut off or
       // broken by a control code goes byte by byte below.
       std::array<int, kAnsiMaxParams> params{};
-      int index = 0, value = 0;
-      size_t j = i + 2;
-      for (; j < text.size(); ++j) {
-        const auto b = static_cast<uint8_t>(text[j]);
-        if (b >= '0' && b <= '9') {
-          value = std::min(value * 10 + (b - '0'), kAnsiParamLimit);
-        } else if (b == ';') {
-          params[static_cast<size_t>(index)] = value;
-          if (index < kAnsiMaxParams - 1) ++index;
-          value = 0;
-        } else if (b != '=' && b != '?') {
-          break;
-        }
-      }
+      int index = 0;
+      const size_t j = ReadParameters(text, i + 2, params, index);
       if (j < text.size() && !ControlCode(static_cast<uint8_t>(text[j]))) {
-        params[static_cast<size_t>(index)] = value;
         const auto f = static_cast<uint8_t>(text[j]);
         if (!Allowed(f, index + 1, params, attr, part)) return false;
         i = j + 1;
