@@ -471,11 +471,9 @@ bool EndsAnySequence(uint8_t c) { return c != 27 && c != '[' && !ParameterByte(c
 
 enum class Part { kBefore, kTail };
 
-// Follows the reader and the attribute over text as the window would, acting on nothing else.
-// False when the text holds what its part may not: for both, a saved position or word wrap
-// turned on; for the tail also a move up or to a fixed place, a restore, or a clear.
 // What a finished sequence does to the attribute (a final the window does not know does nothing);
-// false when its part may not hold it.
+// false when its part may not hold it: for both, a saved position or word wrap turned on; for the
+// tail also a move up or to a fixed place, a restore, or a clear.
 bool Allowed(uint8_t final, int count, const std::array<int, kAnsiMaxParams>& params, uint8_t& attr,
              Part part) {
   const int current = params[static_cast<size_t>(count - 1)];
@@ -499,6 +497,8 @@ bool Allowed(uint8_t final, int count, const std::array<int, kAnsiMaxParams>& pa
   }
 }
 
+// Follows the reader and the attribute over text as the window would, acting on nothing else;
+// false when the text holds what its part may not (a form feed in the tail, too).
 bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<uint8_t>(text[i]);
