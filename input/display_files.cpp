@@ -71,13 +71,14 @@ class LineReader {
       Fill();
     }
   }
-  // The longest run of whole lines from here that the line-by-line display would send exactly
-  // as they stand in the file: no "@" (no markup), every LF after a CR (a bare LF goes out as
-  // CR LF), at most maxBytes bytes and maxLines lines. A buffer with no whole line left is
-  // filled first; the final line without a line end is never in a run. Read it before the
-  // next call, then Consume it.
-  std::string_view Run(size_t maxBytes, int maxLines, int& lines) {
+  // The longest run of whole lines from here that the line-by-line display sends as they stand
+  // in the file, but for a CR before each bare LF (it sends every line with CR LF): no "@" (no
+  // markup), at most maxBytes bytes sent and maxLines lines. bareLfs: how many LFs of it have no
+  // CR before them. A buffer with no whole line left is filled first; the final line without a
+  // line end is never in a run. Read it before the next call, then Consume it.
+  std::string_view Run(size_t maxBytes, int maxLines, int& lines, size_t& bareLfs) {
     lines = 0;
+    bareLfs = 0;
     const char* lf = nullptr;
     for (;;) {
       if (end_ > begin_) lf = static_cast<const char*>(std::memchr(Data(), '\n', end_ - begin_));
@@ -90,8 +91,11 @@ class LineReader {
     const char* mark = static_cast<const char*>(std::memchr(at, '@', static_cast<size_t>(limit - at)));
     if (!mark) mark = limit;
     const char* from = at;  // where the next line starts
-    while (lf && lf < limit && lf < mark && lf > from && lf[-1] == '\r' && lines < maxLines) {
+    while (lf && lf < mark && lines < maxLines) {
+      const bool bare = lf == from || lf[-1] != '\r';
+      if (static_cast<size_t>(lf + 1 - at) + bareLfs + (bare ? 1 : 0) > maxBytes) break;
       ++lines;
+      bareLfs += bare ? 1 : 0;
       from = lf + 1;
       lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(limit - from)));
     }
@@ -144,6 +148,25 @@ class LineReader {
   bool started_ = false, ended_ = false, failed_ = false;
 };
 
+// A run as the line-by-line display sends it: a CR before every LF that has none (the run starts
+// at a line's start, so an LF first in it is bare).
+std::string_view WithCrBeforeBareLf(std::string_view run, size_t bareLfs, std::string& out) {
+  out.clear();
+  out.reserve(run.size() + bareLfs);
+  size_t from = 0;
+  while (from < run.size()) {
+    const auto* lf = static_cast<const char*>(std::memchr(run.data() + from, '\n', run.size() - from));
+    if (lf == nullptr) break;
+    const auto at = static_cast<size_t>(lf - run.data());
+    out.append(run, from, at - from);
+    if (at == from || run[at - 1] != '\r') out += '\r';
+    out += '\n';
+    from = at + 1;
+  }
+  out.append(run, from, std::string_view::npos);
+  return out;
+}
+
 bool IsStopKey(const std::string& key) { return key == " " || key == "\x0b" || key == "\x18"; }
 
 // The steps both pause prompts share: show the prompt, take one key, rub the prompt out.
@@ -178,21 +201,24 @@ void DisplayFile(frame::Keys& in, std::string& name, int variant, int morePrompt
     output::UnwatchedMirror mirror(in.screen);
     int count = 0;
     bool stop = false;
-    std::string line;
+    std::string line, withCr;
     while (!stop) {
       int lines = 0;
+      size_t bareLfs = 0;
       std::string_view run;
       if (runs && line::NothingToRead(in.link) && !in.link.terminal.KeysMayWait()) {
         // Never past the line the More prompt comes after.
         int most = count < 24 ? 24 - count : std::numeric_limits<int>::max();
         run = reader.Run(static_cast<size_t>(serial::ComTransmitRoom(in.link.com, in.link.ComPort)), most,
-                         lines);
+                         lines, bareLfs);
       }
       if (lines > 0) {
+        const size_t taken = run.size();
+        if (bareLfs > 0) run = WithCrBeforeBareLf(run, bareLfs, withCr);
         output::StatusLine(in.screen);
         output::SendRemote(in.link, run);
         output::LocalPrint(in.screen, run, 0);
-        reader.Consume(run.size());
+        reader.Consume(taken);
       } else {
         if (!reader.Next(line)) break;
         output::ColourPrintLine(in.screen, line);

@@ -368,6 +368,13 @@ class DisplayOnASocket : public InBoardFolder {
   std::shared_ptr<testing_support::FakeLine> byLine;
 };
 
+std::string UnixText(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
 TEST_F(DisplayOnASocket, RunsOfLinesSendAndShowWhatLineByLineDoes) {
   std::string art = Art(40);
   const struct {
@@ -376,6 +383,7 @@ TEST_F(DisplayOnASocket, RunsOfLinesSendAndShowWhatLineByLineDoes) {
   } cases[] = {
       {"CR LF only, over many pieces and ring flushes", Art(3000)},
       {"bare LF lines among them", Art(30) + "bare\n" + Art(30, 30) + "\n\nx\r\n" + "two\nbare\n" + art},
+      {"a file with bare LFs only (a Unix text), over many ring flushes", UnixText(Art(3000))},
       {"markup in some lines",
        art + "@X0Ccolour\r\n" + art + "hi @USER@!\r\n@@ at\r\n" + art + "mail@board\r\n" + art},
       {"^Z ends the text", Art(300) + "cut\x1a" + Art(300)},
@@ -421,30 +429,32 @@ TEST_F(DisplayOnASocket, StatusLineCatchesUpAfterTheLastWaitOfADisplay) {
 }
 
 TEST_F(DisplayOnASocket, AbortKeyStopsTheDisplayWithinALineOfTheFlushThatSawIt) {
-  std::string file = Art(6000);
-  for (const char* key : {" ", "\x0b", "\x18"}) {
-    line->sent.clear();
-    line->incoming.clear();
-    ASSERT_TRUE(Quiet());
-    // The caller's key is there at the first wait after 200000 bytes went to the line.
-    size_t seenAt = 0;
-    t.waiter.onWait = [&] {
-      if (seenAt == 0 && line->sent.size() > 200000) {
-        line->incoming.push_back({t.clock.MonotonicMs(), key});
-        seenAt = line->sent.size();
-      }
-      TellReady();
-    };
-    DisplayFile(t.door.keys, Write("ART", file).c_str(), 0, 0, 0);
-    t.waiter.onWait = [this] { TellReady(); };
-    ASSERT_GT(seenAt, 0u) << int(key[0]);
-    EXPECT_LT(line->sent.size(), file.size()) << int(key[0]);
-    EXPECT_EQ(file.compare(0, line->sent.size(), line->sent), 0) << int(key[0]);
-    // Beyond what the line had when the key came: the one line that waited for room.
-    ASSERT_GT(line->sent.size(), seenAt) << int(key[0]);
-    EXPECT_EQ(Count(line->sent.substr(seenAt), "\r\n"), 1) << int(key[0]);
-    EXPECT_EQ(line->sent.substr(line->sent.size() - 2), "\r\n") << int(key[0]);
-  }
+  // Sent as CR LF lines also when the file has bare LFs only: the same bytes reach the caller.
+  const std::string sentAs = Art(6000);
+  for (const std::string& file : {sentAs, UnixText(sentAs)})
+    for (const char* key : {" ", "\x0b", "\x18"}) {
+      line->sent.clear();
+      line->incoming.clear();
+      ASSERT_TRUE(Quiet());
+      // The caller's key is there at the first wait after 200000 bytes went to the line.
+      size_t seenAt = 0;
+      t.waiter.onWait = [&] {
+        if (seenAt == 0 && line->sent.size() > 200000) {
+          line->incoming.push_back({t.clock.MonotonicMs(), key});
+          seenAt = line->sent.size();
+        }
+        TellReady();
+      };
+      DisplayFile(t.door.keys, Write("ART", file).c_str(), 0, 0, 0);
+      t.waiter.onWait = [this] { TellReady(); };
+      ASSERT_GT(seenAt, 0u) << int(key[0]);
+      EXPECT_LT(line->sent.size(), sentAs.size()) << int(key[0]);
+      EXPECT_EQ(sentAs.compare(0, line->sent.size(), line->sent), 0) << int(key[0]);
+      // Beyond what the line had when the key came: the one line that waited for room.
+      ASSERT_GT(line->sent.size(), seenAt) << int(key[0]);
+      EXPECT_EQ(Count(line->sent.substr(seenAt), "\r\n"), 1) << int(key[0]);
+      EXPECT_EQ(line->sent.substr(line->sent.size() - 2), "\r\n") << int(key[0]);
+    }
 }
 
 TEST_F(DisplayOnASocket, MorePromptStillComesAfterEach24Lines) {
