@@ -650,6 +650,19 @@ bool Cut(Window& win, std::string& text) {
   return true;
 }
 
+// The colour change that leaves exactly `a` whatever the attribute was (the ANSI and PC colour
+// orders map onto each other both ways).
+std::string SetsAttribute(uint8_t a) {
+  std::string sgr = "\x1b[0;3";
+  sgr += static_cast<char>('0' + kAnsiToPc[a & 0x07]);
+  sgr += ";4";
+  sgr += static_cast<char>('0' + kAnsiToPc[(a >> 4) & 0x07]);
+  if (a & 0x08) sgr += ";1";
+  if (a & 0x80) sgr += ";5";
+  sgr += 'm';
+  return sgr;
+}
+
 // Queued prints are kept only for a window that shows on screen and shares no row with another
 // window there (whose cells others read directly), and never with a bell, which rings now.
 bool Queueable(const Windows& w, const Window& win, std::string_view text) {
@@ -750,8 +763,16 @@ int WinClear(Windows& w, int window) {
 
 int WinSetAttribute(Windows& w, int window, uint8_t attribute) {
   if (!ValidNumber(window)) return kBadWindow;
+  Window& win = w.win[static_cast<size_t>(window)];
+  DeferredPrints& d = w.deferred;
+  if (window == d.window && !d.text.empty() && win.ansi && AtRestBefore(d.text, d.text.size(), win.parser)) {
+    // The colour codes of a display's lines: queued too, as the colour change that sets exactly
+    // this attribute (reset, colours, bright, blink), where the text is surely not inside a sequence.
+    Queue(w, win, SetsAttribute(attribute));
+    return 0;
+  }
   Settle(w);
-  w.win[static_cast<size_t>(window)].attribute = attribute;
+  win.attribute = attribute;
   return 0;
 }
 

@@ -723,6 +723,13 @@ TEST(WinDeferred, LeavesExactlyWhatPrintingAtOnceLeaves) {
           ASSERT_EQ(WinPrint(t.now, 2, "\r\x1b[1;33mstatus"), 0);
           ASSERT_EQ(WinPrint(t.later, 2, "\r\x1b[1;33mstatus"), 0);
           break;
+        case 2:
+        case 3: {  // a colour code of the door's own, as markup sets it
+          const auto attr = static_cast<uint8_t>(rng());
+          ASSERT_EQ(WinSetAttribute(t.now, 1, attr), 0);
+          ASSERT_EQ(WinSetAttribute(t.later, 1, attr), 0);
+          break;
+        }
         default:
           break;
       }
@@ -786,6 +793,31 @@ TEST(WinDeferred, TheTextBeforeACutStillDecides) {
       EXPECT_EQ(t.later.deferred.cuts, 1u) << c.name;
     }
   }
+}
+
+TEST(WinDeferred, EveryAttributeSetWhileTextWaitsComesOutTheSame) {
+  for (int a = 0; a < 256; ++a) {
+    TwoScreens t;
+    ASSERT_TRUE(WinDeferPrints(t.later, 1));
+    for (Windows* x : {&t.now, &t.later}) {
+      ASSERT_EQ(WinPrint(*x, 1, "\x1b[1;5;37;41mbefore "), 0);
+      ASSERT_EQ(WinSetAttribute(*x, 1, static_cast<uint8_t>(a)), 0);
+      ASSERT_EQ(WinPrint(*x, 1, "after"), 0);
+    }
+    EXPECT_FALSE(t.later.deferred.text.empty()) << a;  // the set waited with the text
+    WinStopDeferring(t.later);
+    ASSERT_EQ(StateOf(t.later, t.laterVideo), StateOf(t.now, t.nowVideo)) << a;
+  }
+  // Inside a sequence the set cannot wait: it is carried out there, as at once.
+  TwoScreens t;
+  ASSERT_TRUE(WinDeferPrints(t.later, 1));
+  for (Windows* x : {&t.now, &t.later}) {
+    ASSERT_EQ(WinPrint(*x, 1, "x\x1b[1;"), 0);
+    ASSERT_EQ(WinSetAttribute(*x, 1, 0x1e), 0);
+    ASSERT_EQ(WinPrint(*x, 1, "31my"), 0);
+  }
+  WinStopDeferring(t.later);
+  EXPECT_EQ(StateOf(t.later, t.laterVideo), StateOf(t.now, t.nowVideo));
 }
 
 TEST(WinDeferred, ALongDisplayKeepsOnlyItsLastScreensQueued) {
