@@ -37,11 +37,14 @@ def status_field(pid, name):
     return 0
 
 
-def ansi_art(size):
-    line = "".join("\x1b[1;3%dm%s" % (i % 8, "\xdb\xb2\xb1\xb0"[i % 4] * 9) for i in range(7)) + "\x1b[0m"
+def ansi_art(size, kind="crlf"):
+    """kind: "crlf" (as art is stored), "lf" (a Unix text) or "markup" (the door's own colour
+    code ends each line instead of the reset sequence)."""
+    line = "".join("\x1b[1;3%dm%s" % (i % 8, "\xdb\xb2\xb1\xb0"[i % 4] * 9) for i in range(7))
+    line = (line + {"crlf": "\x1b[0m\r\n", "lf": "\x1b[0m\n", "markup": "@X07\r\n"}[kind]).encode("latin-1")
     out = bytearray()
     while len(out) < size:
-        out += line.encode("latin-1") + b"\r\n"
+        out += line
     return bytes(out[:size])
 
 
@@ -332,10 +335,10 @@ def caller_line(kind):
     return Wire(sock=client), "fd:%d" % conn.fileno(), (conn,), client.close
 
 
-def start_display_door(kind, screen, size=ART_SIZE):
+def start_display_door(kind, screen, size=ART_SIZE, art="crlf"):
     """A door with an ANSI title of size bytes, at its first pause. screen: drawn on a terminal under tmux."""
     board = Board()
-    board.write("TITLEG", ansi_art(size))
+    board.write("TITLEG", ansi_art(size, art))
     board.write("DOOR.SYS", door_sys(minutes=60, graphics="GR"))
     cfg = board.config("DOOR.SYS")
     wire, name, keep, close_line = caller_line(kind)
@@ -473,9 +476,9 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def door_read_once(kind, size):
+def door_read_once(kind, size, art="crlf"):
     """The title of size bytes from the key to the next pause: MB/s and the door's CPU ms per MiB."""
-    wire, pid, stop = start_display_door(kind, False, size)
+    wire, pid, stop = start_display_door(kind, False, size, art)
     try:
         c0 = cpu_seconds(pid)
         got, _, seconds, _, _ = run_reader(wire.fileno(), " ", "ANY KEY", size)
@@ -485,11 +488,11 @@ def door_read_once(kind, size):
     return {"mbps": got / seconds / 1e6, "cpu_ms_mib": (c1 - c0) * 1000 / (got / (1 << 20))}
 
 
-def cat_read_once(kind, size):
+def cat_read_once(kind, size, art="crlf"):
     """cat's loop (reads of 128 KiB written whole) of the same file into the same kind of line, read
     by the same reader: forked ready before the clock starts, so a program's start is not counted."""
     with tempfile.NamedTemporaryFile(prefix="splash-bench-") as f:
-        f.write(ansi_art(size))
+        f.write(ansi_art(size, art))
         f.flush()
         wire, name, keep, close_line = caller_line(kind)
         target = os.open(name, os.O_WRONLY | os.O_NOCTTY) if kind == "pty" else keep[0].fileno()
@@ -517,12 +520,15 @@ def reader_rows(rounds=DISPLAY_ROUNDS):
     if not os.access(READER, os.X_OK):
         return [("display read in C", "no %s" % READER, "")]
     rows = []
-    for kind, size, goal in (("pty", ART_SIZE, ">= 0.9"), ("socket", ART_SIZE, ">= 0.5"),
-                             ("socket", 16 * ART_SIZE, ">= 0.5")):
-        pairs = [(door_read_once(kind, size), cat_read_once(kind, size)) for _ in range(rounds)]
-        name = "display %d MiB ANSI, %s, C reader" % (size >> 20, kind)
+    # The same art as a Unix text and with the door's colour codes: shown, not aimed at.
+    for kind, size, art, goal in (("pty", ART_SIZE, "crlf", ">= 0.9"), ("socket", ART_SIZE, "crlf", ">= 0.5"),
+                                  ("socket", 16 * ART_SIZE, "crlf", ">= 0.5"), ("socket", 16 * ART_SIZE, "lf", ""),
+                                  ("socket", 16 * ART_SIZE, "markup", "")):
+        pairs = [(door_read_once(kind, size, art), cat_read_once(kind, size, art)) for _ in range(rounds)]
+        what = {"crlf": "ANSI", "lf": "ANSI, LF line ends", "markup": "ANSI with @X codes"}[art]
+        name = "display %d MiB %s, %s, C reader" % (size >> 20, what, kind)
         rows += ratio_rows(name, pairs, "mbps", "%.0f", " MB/s", ratio_goal=goal)
-        rows += ratio_rows(name, pairs, "cpu_ms_mib", "%.2f", " CPU ms/MiB", door_goal="<= 3 ms")
+        rows += ratio_rows(name, pairs, "cpu_ms_mib", "%.2f", " CPU ms/MiB", door_goal="<= 3 ms" if goal else "")
     return rows
 
 
