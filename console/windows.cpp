@@ -498,12 +498,11 @@ bool Allowed(uint8_t final, int count, const std::array<int, kAnsiMaxParams>& pa
 }
 
 // Follows the reader and the attribute over text as the window would, acting on nothing else;
-// false when the text holds what its part may not (a form feed in the tail, too).
+// false when the text holds what its part may not (a tail's form feeds are looked for before).
 bool Follow(std::string_view text, AnsiState& st, uint8_t& attr, Part part) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<uint8_t>(text[i]);
     if (ControlCode(c)) {
-      if (c == 12 && part == Part::kTail) return false;
       ++i;
       continue;
     }

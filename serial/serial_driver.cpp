@@ -48,6 +48,12 @@ void EmptyRing(Ring& r) {
   r.readPos = r.writePos = r.count = 0;
 }
 
+// Held output for a line that takes large writes may run further ahead before it waits: its
+// transmit ring may grow to kLargeRingSize. ComSend grows it; ComTransmitRoom counts on it.
+bool MayGrow(const Driver& d, const Slot& s) {
+  return d.holdDepth > 0 && !s.tx.large && s.device && s.device->TakesLargeWrites();
+}
+
 // The ring moves to the large storage, its bytes first in it.
 void GrowRing(Ring& r) {
   auto large = std::make_unique_for_overwrite<uint8_t[]>(kLargeRingSize);
@@ -341,10 +347,8 @@ int ComSend(Driver& d, int port, std::string_view text) {
     if (text.empty()) return kOk;
     Ring& tx = s.tx;
     if (static_cast<size_t>(tx.count) + text.size() > static_cast<size_t>(tx.size)) {
-      // Held output for a line that takes large writes may run further ahead before it waits.
-      bool mayGrow = d.holdDepth > 0 && !tx.large && s.device && s.device->TakesLargeWrites() &&
-                     static_cast<size_t>(tx.count) + text.size() <= static_cast<size_t>(kLargeRingSize);
-      if (!mayGrow) return kNoRoom;
+      if (!MayGrow(d, s) || static_cast<size_t>(tx.count) + text.size() > static_cast<size_t>(kLargeRingSize))
+        return kNoRoom;
       GrowRing(tx);
     }
     size_t first = std::min(text.size(), static_cast<size_t>(tx.size - tx.writePos));
@@ -403,9 +407,7 @@ int ComTransmitCapacity(const Driver& d, int port) {
 int ComTransmitRoom(const Driver& d, int port) {
   const Slot* s = LookSlot(d, port);
   if (!s || !s->initialised) return 0;
-  // The same test ComSend makes before it grows the ring.
-  bool mayGrow = d.holdDepth > 0 && !s->tx.large && s->device && s->device->TakesLargeWrites();
-  return (mayGrow ? kLargeRingSize : s->tx.size) - s->tx.count;
+  return (MayGrow(d, *s) ? kLargeRingSize : s->tx.size) - s->tx.count;
 }
 
 int ComModemStatus(Driver& d, int port, uint8_t& status) {
