@@ -52,24 +52,19 @@ class LineReader {
 
   // False at the end of the text (or when the file cannot be read further).
   bool Next(std::string& line) {
-    for (;;) {
-      const char* at = Data();
-      const void* lf = end_ > begin_ ? std::memchr(at, '\n', end_ - begin_) : nullptr;
-      if (lf) {
-        size_t n = static_cast<size_t>(static_cast<const char*>(lf) - at);
-        begin_ += n + 1;
-        if (n > 0 && at[n - 1] == '\r') --n;
-        line.assign(at, n);
-        return true;
-      }
-      if (ended_) {
-        if (begin_ >= end_) return false;
-        line.assign(at, end_ - begin_);
-        begin_ = end_;
-        return true;
-      }
-      Fill();
+    const char* lf = FirstLineEnd();
+    const char* at = Data();
+    if (lf) {
+      size_t n = static_cast<size_t>(lf - at);
+      begin_ += n + 1;
+      if (n > 0 && at[n - 1] == '\r') --n;
+      line.assign(at, n);
+      return true;
     }
+    if (begin_ >= end_) return false;
+    line.assign(at, end_ - begin_);
+    begin_ = end_;
+    return true;
   }
   // The longest run of whole lines from here that the line-by-line display sends as they stand
   // in the file, but for a CR before each bare LF (it sends every line with CR LF): no "@" (no
@@ -79,12 +74,7 @@ class LineReader {
   std::string_view Run(size_t maxBytes, int maxLines, int& lines, size_t& bareLfs) {
     lines = 0;
     bareLfs = 0;
-    const char* lf = nullptr;
-    for (;;) {
-      if (end_ > begin_) lf = static_cast<const char*>(std::memchr(Data(), '\n', end_ - begin_));
-      if (lf || ended_) break;
-      Fill();
-    }
+    const char* lf = FirstLineEnd();
     if (!lf) return {};
     const char* at = Data();
     const char* limit = at + std::min(end_ - begin_, maxBytes);
@@ -112,6 +102,17 @@ class LineReader {
   static constexpr size_t kChunk = 16384;
 
   const char* Data() const { return buf_.get() + begin_; }
+
+  // The LF that ends the first whole line from here, reading on until there is one; nullptr at
+  // the end of the text (what is left then, if anything, is the final line without a line end).
+  const char* FirstLineEnd() {
+    for (;;) {
+      if (end_ > begin_)
+        if (const void* lf = std::memchr(Data(), '\n', end_ - begin_)) return static_cast<const char*>(lf);
+      if (ended_) return nullptr;
+      Fill();
+    }
+  }
 
   void Fill() {
     started_ = true;
