@@ -103,6 +103,11 @@ def test_link_faults(top):
     return faults
 
 
+def write(top, folder, name, text):
+    with open(os.path.join(top, folder, name), "w") as f:
+        f.write(text)
+
+
 class CheckerSeesFaults(unittest.TestCase):
     """The checker itself must catch an upward include and link, and pass a test file."""
 
@@ -110,12 +115,9 @@ class CheckerSeesFaults(unittest.TestCase):
         with tempfile.TemporaryDirectory() as top:
             for folder in ("line", "input"):
                 os.mkdir(os.path.join(top, folder))
-            with open(os.path.join(top, "line", "wait.cpp"), "w") as f:
-                f.write('#include "line/wait.h"\n#include "input/line_input.h"\n')
-            with open(os.path.join(top, "line", "wait_test.cpp"), "w") as f:
-                f.write('#include "input/line_input.h"\n')
-            with open(os.path.join(top, "line", "CMakeLists.txt"), "w") as f:
-                f.write("target_link_libraries(line PUBLIC frame input)\ntarget_link_libraries(line_tests PRIVATE door)\n")
+            write(top, "line", "wait.cpp", '#include "line/wait.h"\n#include "input/line_input.h"\n')
+            write(top, "line", "wait_test.cpp", '#include "input/line_input.h"\n')
+            write(top, "line", "CMakeLists.txt", "target_link_libraries(line PUBLIC frame input)\ntarget_link_libraries(line_tests PRIVATE door)\n")
             self.assertEqual(include_faults(top), ["line/wait.cpp:2: line includes input/"])
             self.assertEqual(link_faults(top), ["line/CMakeLists.txt: library line links input"])
 
@@ -123,12 +125,9 @@ class CheckerSeesFaults(unittest.TestCase):
         with tempfile.TemporaryDirectory() as top:
             for folder in ("text", "serial", "line"):
                 os.mkdir(os.path.join(top, folder))
-            with open(os.path.join(top, "text", "CMakeLists.txt"), "w") as f:
-                f.write("splash_tests(text_tests text test_support)\n")
-            with open(os.path.join(top, "serial", "CMakeLists.txt"), "w") as f:
-                f.write("splash_tests(serial_tests serial test_fakes door)\n")
-            with open(os.path.join(top, "line", "CMakeLists.txt"), "w") as f:
-                f.write("splash_tests(line_tests line test_support)\n")
+            write(top, "text", "CMakeLists.txt", "splash_tests(text_tests text test_support)\n")
+            write(top, "serial", "CMakeLists.txt", "splash_tests(serial_tests serial test_fakes door)\n")
+            write(top, "line", "CMakeLists.txt", "splash_tests(line_tests line test_support)\n")
             self.assertEqual(test_link_faults(top), ["serial/CMakeLists.txt: serial_tests links door",
                                                      "text/CMakeLists.txt: text_tests links test_support"])
 
